@@ -1,0 +1,77 @@
+// The one process-wide record that every computation and every field rule
+// works on: the instance, the genetic algorithm's run parameters, the
+// generator's ranges and the shared job sequences.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace learnsched {
+
+inline constexpr int kMaxJobs = 20;
+
+// Job sequences: 20 slots of 0-based job indices, the first n meaningful.
+using JobSeq16 = std::array<std::int16_t, kMaxJobs>;
+using JobSeq32 = std::array<std::int32_t, kMaxJobs>;
+using Genes = std::array<std::int8_t, kMaxJobs>;
+
+// One member of the genetic algorithm's population. Genes n..19 are never
+// read; whole-record exchanges carry them along.
+struct Individual {
+    Genes genes{};
+    float cmax = 0.0f;
+};
+
+template <typename Seq>
+constexpr Seq identitySequence()
+{
+    Seq s{};
+    for (int v = 0; v < kMaxJobs; ++v) s[v] = static_cast<typename Seq::value_type>(v);
+    return s;
+}
+
+struct ProblemState {
+    // Instance. b and L are the singles nearest to the decimals; L equals b
+    // job by job in the default instance.
+    std::int32_t n = 10;
+    std::array<float, kMaxJobs> a = {380, 320, 430, 650, 350, 442, 450, 620, 500, 450,
+                                     430, 380, 320, 230, 350, 450, 642, 150, 220, 300};
+    std::array<float, kMaxJobs> b = {0.06f,  0.02f,  0.045f, 0.03f,  0.03f, 0.056f, 0.08654f,
+                                     0.006f, 0.06456f, 0.04f, 0.08f,  0.06f, 0.02f,  0.025f,
+                                     0.03f,  0.03f,  0.016f, 0.08654f, 0.006f, 0.05456f};
+    std::array<std::int32_t, kMaxJobs> e = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::array<float, kMaxJobs> L = b;
+
+    // Run parameters of the genetic algorithm.
+    std::int32_t populationSize = 5000;
+    std::int32_t parentPoolSize = 1000;
+    std::int32_t generationCount = 20;
+    std::int32_t pmxStart = 4;
+    std::int32_t pmxEnd = 6;
+    std::int32_t mutationThreshold = 10;
+
+    // Ranges of the instance generator. aMax starts at 1000 although the
+    // first preset, which carries the check mark at start, says 500.
+    std::int32_t aMax = 1000;
+    float bMax = 0.1f;
+    std::int32_t eMax = 10;
+    float LMax = 2.0f;
+
+    // Shared sequences through which the methods hand orders to each other.
+    JobSeq16 workSeq = identitySequence<JobSeq16>();
+    JobSeq16 bestSeq = identitySequence<JobSeq16>();
+    JobSeq32 heuristicSeq = identitySequence<JobSeq32>();
+    std::array<float, kMaxJobs> ratio{};
+};
+
+// The process-wide record, filled with the defaults at start. Only one
+// thread works on it at a time (the window's, or the command it started
+// while the window waits), so nothing locks it.
+extern ProblemState problem;
+
+// Slots 0..n-1 of workSeq, bestSeq and heuristicSeq become the identity;
+// slots n..19 stay as they are.
+void resetSequences(ProblemState& s = problem);
+
+}  // namespace learnsched

@@ -1,0 +1,33 @@
+// The process-wide 15-bit pseudo-random source and the conversions the
+// draws go through. Nothing seeds it: a fresh process given the same actions
+// in the same order draws the same values.
+#pragma once
+
+#include <cstdint>
+
+namespace learnsched {
+
+// The state before the first draw: 1, advanced once by the process start-up.
+inline constexpr std::uint32_t kRandomStartState = 22695478u;
+
+// state <- state * 22695477 + 1 (mod 2^32); returns bits 16..30 of the new
+// state, a value in 0..32767.
+std::int32_t rand15();
+
+std::uint32_t randomState();
+void setRandomState(std::uint32_t state);
+
+// x rounded toward zero. Values outside the signed 32-bit range, and
+// not-a-numbers, give the integer-indefinite value -2147483648.
+std::int32_t truncToInt(long double x);
+
+// The uniform integer draw used everywhere: truncToInt(r*k * 2^-15 + c). The
+// product r*k is an exact 64-bit integer and every later step is exact at
+// extended precision, so for r, k >= 0 this is c + floor(r*k / 32768).
+inline std::int32_t uniformDraw(std::int32_t r, std::int64_t k, std::int32_t c)
+{
+    const std::int64_t product = static_cast<std::int64_t>(r) * k;
+    return truncToInt(static_cast<long double>(product) * 0x1p-15L + static_cast<long double>(c));
+}
+
+}  // namespace learnsched

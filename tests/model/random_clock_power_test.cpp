@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/clock.h"
+#include "model/number_text.h"
+#include "model/power.h"
+#include "model/random_source.h"
+
+using namespace learnsched;
+
+TEST(RandomSource, FirstTenValuesFromTheStartState)
+{
+    setRandomState(kRandomStartState);
+    const std::vector<int> want = {130, 10982, 1090, 11656, 7117, 17595, 6415, 22948, 31126, 9004};
+    std::vector<int> got;
+    for (int i = 0; i < 10; ++i) got.push_back(rand15());
+    EXPECT_EQ(got, want);
+    // The start state is 1 advanced once.
+    setRandomState(1);
+    rand15();
+    EXPECT_EQ(randomState(), kRandomStartState);
+}
+
+TEST(RandomSource, TruncationAndUniformDraw)
+{
+    EXPECT_EQ(truncToInt(2.9L), 2);
+    EXPECT_EQ(truncToInt(-2.9L), -2);
+    EXPECT_EQ(truncToInt(7.0L), 7);
+    EXPECT_EQ(truncToInt(3e10L), INT32_MIN);
+    EXPECT_EQ(truncToInt(NAN), INT32_MIN);
+    // c = 1, k = 9 covers 1..9.
+    EXPECT_EQ(uniformDraw(0, 9, 1), 1);
+    EXPECT_EQ(uniformDraw(3640, 9, 1), 1);
+    EXPECT_EQ(uniformDraw(3641, 9, 1), 2);
+    EXPECT_EQ(uniformDraw(32767, 9, 1), 9);
+    // Large factors stay exact: the product is formed in 64 bits.
+    EXPECT_EQ(uniformDraw(32767, 2000000000, 0), 1999938964);
+}
+
+TEST(Clock, WorkedTimes)
+{
+    struct Case { std::int32_t start, end; const char* shown; };
+    const Case cases[] = {
+        {0, 0, "0"},
+        {0, 15, "0.015"},
+        {16, 1234, "1.21799999924004"},
+        {1234, 16250, "15.0160000324249"},
+        {1234, 1234, "3.24249267835003E-8"},
+        {500, 500, "1.04083408558608E-17"},
+        {60000, 75000, "15"},
+    };
+    for (const auto& c : cases) {
+        const float start = static_cast<float>(secondsFromMillis(c.start));
+        EXPECT_EQ(numberText(elapsedSecondsBetween(start, c.end)), c.shown) << c.start << " " << c.end;
+    }
+}
+
+namespace {
+std::int32_t fixedReading() { return 1234; }
+}
+
+TEST(Clock, ReadingsComeFromTheInstalledSource)
+{
+    setMillisSource(&fixedReading);
+    EXPECT_EQ(clockMillis(), 1234);
+    const float start = static_cast<float>(clockSeconds());
+    EXPECT_EQ(numberText(elapsedSeconds(start)), "3.24249267835003E-8");
+    setMillisSource(nullptr);
+    EXPECT_GE(clockMillis(), 0);
+}
+
+TEST(Power, SpecialCasesAndReports)
+{
+    std::vector<std::string> reports;
+    setPowReporter([&](const std::string& t) { reports.push_back(t); });
+    struct Case { double x, y; long double want; const char* report; };
+    const Case cases[] = {
+        {0, 0.7, 0, nullptr},
+        {0, 0, 1, "pow: DOMAIN error"},
+        {0, -1, INFINITY, "pow: DOMAIN error"},
+        {-2, 3, -8, nullptr},
+        {-2, 2, 4, nullptr},
+        {5, 0, 1, nullptr},
+        {-5, 0, 1, nullptr},
+        {4, 0.5, 2, nullptr},
+        {1, 0.03f, 1, nullptr},
+        {10, 400, INFINITY, "pow: OVERFLOW error"},
+        {10, -400, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        EXPECT_EQ(learnsched::pow(c.x, c.y), c.want) << c.x << "^" << c.y;
+        if (c.report)
+            EXPECT_EQ(reports, std::vector<std::string>{c.report}) << c.x << "^" << c.y;
+        else
+            EXPECT_TRUE(reports.empty()) << c.x << "^" << c.y;
+    }
+    reports.clear();
+    EXPECT_TRUE(std::isnan(learnsched::pow(-8, 0.5)));
+    EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
+    // Extended precision, not rounded to double.
+    EXPECT_EQ(learnsched::pow(2, 0.5), std::sqrt(2.0L));
+    setPowReporter(nullptr);
+}
