@@ -1,0 +1,61 @@
+// The two compute commands, free of any window toolkit. A command works on
+// the process-wide problem state and hands each result text to its output
+// at the moment it has it, so a command that ends early (an error, or the
+// user cancelling) leaves exactly the fields it had written.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace learnsched {
+
+// The result fields of the window, in the order the headless driver prints
+// them.
+enum class ResultField : int {
+    HCmax, wynikh,
+    TimeClock, wynikAG,
+    GCmax, wynik1, G2Cmax, wynik2, G3Cmax, wynik3, G4Cmax, wynik4,
+    SGCmax, wynikhg,
+    TimeClockPZ, PZCmax, wynikpz,
+};
+inline constexpr int kResultFieldCount = 17;
+const char* resultFieldName(ResultField field);
+
+enum class Phase { GeneticAlgorithm, Enumeration };
+
+class CommandOutput {
+public:
+    virtual ~CommandOutput() = default;
+    // A result text, exactly as the field shows it.
+    virtual void setText(ResultField field, const std::string& text) = 0;
+    // A power-function report ("pow: DOMAIN error"). Within one command each
+    // distinct text arrives once, at the first failing call. May block until
+    // the user has read it; the computation then goes on.
+    virtual void powReport(const std::string& text) = 0;
+    // How far the command is: generations done of the generation count, or
+    // orders searched of n!. Called a few times a second at most.
+    virtual void progress(Phase phase, std::int64_t done, std::int64_t total)
+    {
+        (void)phase, (void)done, (void)total;
+    }
+    // Polled at the same checkpoints; true ends the command by throwing
+    // CommandCancelled.
+    virtual bool cancelRequested() { return false; }
+};
+
+// Ends a command that the user cancelled. Not an error: nothing is shown.
+class CommandCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+// The first "Oblicz": ratio heuristic, genetic algorithm, swap descent.
+// Errors (learnsched::Error and its kinds) escape to the caller, which shows
+// them; the texts written before the error stay written.
+void runComputeCommand(CommandOutput& out);
+
+// The second "Oblicz": complete enumeration.
+void runEnumerationCommand(CommandOutput& out);
+
+}  // namespace learnsched
