@@ -1,0 +1,328 @@
+#include "ui/form.h"
+
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "model/float_errors.h"
+#include "model/number_text.h"
+#include "model/random_source.h"
+
+namespace learnsched {
+
+namespace {
+
+struct RangePreset {
+    std::int32_t aMax;
+    float bMax;
+    std::int32_t eMax;
+    float LMax;
+};
+constexpr RangePreset kPresets[4] = {
+    {500, 0.1f, 10, 2.0f},
+    {500, 0.05f, 100, 1.0f},
+    {1000, 0.001f, 4, 4.0f},
+    {10, 0.1f, 10, 0.1f},
+};
+
+// Hands a command's results to the form and its progress to the hooks.
+class FormOutput final : public CommandOutput {
+public:
+    FormOutput(std::function<void(ResultField, const std::string&)> setText, MessageSink& sink, CommandHooks* hooks)
+        : setText_(std::move(setText)), sink_(sink), hooks_(hooks)
+    {
+    }
+    void setText(ResultField field, const std::string& text) override { setText_(field, text); }
+    void powReport(const std::string& text) override { sink_.showPowReport(text); }
+    void progress(Phase phase, std::int64_t done, std::int64_t total) override
+    {
+        if (hooks_) hooks_->progress(phase, done, total);
+    }
+    bool cancelRequested() override { return hooks_ && hooks_->cancelRequested(); }
+
+private:
+    std::function<void(ResultField, const std::string&)> setText_;
+    MessageSink& sink_;
+    CommandHooks* hooks_;
+};
+
+}  // namespace
+
+TForm1::TForm1(MessageSink& sink) : sink_(sink)
+{
+    const std::pair<FieldId, const char*> start[] = {
+        {FieldId::HCmax, "HCmax"},         {FieldId::wynikh, kDashLine},     {FieldId::TimeClock, "TimeClock"},
+        {FieldId::wynikAG, "wynikAG"},     {FieldId::GCmax, "GCmax"},        {FieldId::wynik1, kDashLine},
+        {FieldId::G2Cmax, "G2Cmax"},       {FieldId::wynik2, kDashLine},     {FieldId::G3Cmax, "GpulaCmax"},
+        {FieldId::wynik3, kDashLine},      {FieldId::G4Cmax, "GlastCmax"},   {FieldId::wynik4, kDashLine},
+        {FieldId::SGCmax, "SGCmax"},       {FieldId::wynikhg, kDashLine},    {FieldId::TimeClockPZ, "TimeClockPZ"},
+        {FieldId::PZCmax, "PZCmax"},       {FieldId::wynikpz, kDashLine},    {FieldId::los, "5000"},
+        {FieldId::lpokolen, "20"},         {FieldId::prodzicielska, "1000"}, {FieldId::pmx1, "4"},
+        {FieldId::pmx2, "6"},              {FieldId::pmutacji, "10"},        {FieldId::MaskEdit1, "10"},
+    };
+    for (const auto& [f, t] : start) texts_[static_cast<int>(f)] = t;
+    enabled_.fill(true);  // the layout enables every field; FormShow greys the unused jobs
+}
+
+bool TForm1::enabled(FieldId f) const { return enabled_[static_cast<int>(f)]; }
+
+// The application's default error display: an error that escapes a handler
+// ends it, keeps whatever it stored before, and is shown in a box.
+template <typename Fn>
+void TForm1::handle(Fn&& rule)
+{
+    try {
+        rule();
+    } catch (const CommandCancelled&) {
+        // The user asked for it: nothing to show.
+    } catch (const std::bad_alloc&) {
+        sink_.showError(errorBoxText("Out of memory"));
+    } catch (const std::exception& e) {
+        sink_.showError(errorBoxText(e.what()));
+    }
+}
+
+void TForm1::setText(FieldId f, std::string text)
+{
+    texts_[static_cast<int>(f)] = std::move(text);
+    if (listener_) listener_->textChanged(f, texts_[static_cast<int>(f)]);
+    // A program write of `los` fires its change rule like any edit.
+    if (f == FieldId::los) problem.populationSize = parseInteger(texts_[static_cast<int>(f)]);
+}
+
+void TForm1::setEnabled(FieldId f, bool on)
+{
+    enabled_[static_cast<int>(f)] = on;
+    if (listener_) listener_->enabledChanged(f, on);
+}
+
+void TForm1::setChecked(int preset, bool on)
+{
+    checks_[preset - 1] = on;
+    if (listener_) listener_->checkChanged(preset, on);
+}
+
+bool TForm1::userEdit(FieldId f, const std::string& text)
+{
+    if (isJobField(f) && !enabled(f)) return false;
+    texts_[static_cast<int>(f)] = text;
+    if (f == FieldId::los) losChange();
+    return true;
+}
+
+void TForm1::FormShow()
+{
+    handle([&] {
+        setChecked(1, true);
+        setChecked(2, false);
+        setChecked(3, false);
+        for (int i = 0; i < kMaxJobs; ++i) {
+            jobFields_[i] = aField(i);
+            jobFields_[i + kMaxJobs] = eField(i);
+        }
+        enableJobFields();
+    });
+}
+
+void TForm1::enableJobFields()
+{
+    for (int i = kMaxJobs - 1; i >= problem.n; --i) {
+        setEnabled(jobFields_[i], false);
+        setEnabled(jobFields_[i + kMaxJobs], false);
+    }
+    for (int i = 0; i < problem.n; ++i) {
+        setEnabled(jobFields_[i], true);
+        setEnabled(jobFields_[i + kMaxJobs], true);
+    }
+}
+
+void TForm1::losChange()
+{
+    handle([&] { problem.populationSize = parseInteger(text(FieldId::los)); });
+}
+
+void TForm1::losExit()
+{
+    handle([&] {
+        const std::int32_t v = parseInteger(text(FieldId::los));
+        problem.populationSize = v;
+        if (v < 50) {
+            setText(FieldId::los, "5000");
+            problem.populationSize = 5000;
+        }
+    });
+}
+
+void TForm1::lpokolenExit()
+{
+    handle([&] {
+        const std::int32_t v = parseInteger(text(FieldId::lpokolen));
+        problem.generationCount = v;
+        if (v < 2) {
+            setText(FieldId::lpokolen, "20");
+            problem.generationCount = 20;
+        }
+    });
+}
+
+void TForm1::prodzicielskaExit()
+{
+    handle([&] {
+        const std::int32_t v = parseInteger(text(FieldId::prodzicielska));
+        problem.parentPoolSize = v;
+        // 0.2 as a double lies just above one fifth, so a pool of exactly a
+        // fifth passes.
+        const long double fifth = static_cast<long double>(0.2) * static_cast<long double>(problem.populationSize);
+        if (!(v >= 10 && static_cast<long double>(v) <= fifth)) {
+            const std::int32_t reset = truncToInt(fifth);
+            setText(FieldId::prodzicielska, integerText(reset));
+            problem.parentPoolSize = reset;
+        }
+    });
+}
+
+void TForm1::pmx1Exit()
+{
+    handle([&] {
+        const std::int32_t v = parseInteger(text(FieldId::pmx1));
+        const std::int32_t end = problem.pmxEnd;  // before this rule changes anything
+        problem.pmxStart = v;
+        if (v != end && v >= 0 && v <= problem.n - 3) {
+            problem.pmxEnd = v + 2;
+            setText(FieldId::pmx2, integerText(problem.pmxEnd));
+        } else {
+            problem.pmxStart = problem.n / 2 - 1;
+            problem.pmxEnd = problem.pmxStart + 2;
+            setText(FieldId::pmx1, integerText(problem.pmxStart));
+            setText(FieldId::pmx2, integerText(problem.pmxEnd));
+        }
+    });
+}
+
+void TForm1::pmx2Exit()
+{
+    handle([&] {
+        const std::int32_t v = parseInteger(text(FieldId::pmx2));
+        const std::int32_t start = problem.pmxStart;  // before this rule changes anything
+        problem.pmxEnd = v;
+        if (v != start && v >= 3 && v <= problem.n - 1) {
+            problem.pmxStart = v - 2;
+            setText(FieldId::pmx1, integerText(problem.pmxStart));
+        } else {
+            problem.pmxEnd = problem.n / 2 + 1;
+            problem.pmxStart = problem.pmxEnd - 2;
+            setText(FieldId::pmx2, integerText(problem.pmxEnd));
+            setText(FieldId::pmx1, integerText(problem.pmxStart));
+        }
+    });
+}
+
+void TForm1::pmutacjiExit()
+{
+    handle([&] { problem.mutationThreshold = parseInteger(text(FieldId::pmutacji)); });
+}
+
+void TForm1::MaskEdit1Exit()
+{
+    handle([&] {
+        const std::int32_t v = parseInteger(text(FieldId::MaskEdit1));
+        if (v >= 6 && v <= 20)
+            problem.n = v;
+        else
+            setText(FieldId::MaskEdit1, "10");  // the job count itself stays as it was
+        // Leaving the field always re-establishes the cut points and the
+        // shared sequences, even when the value was refused.
+        problem.pmxStart = problem.n / 2 - 1;
+        problem.pmxEnd = problem.pmxStart + 2;
+        setText(FieldId::pmx2, integerText(problem.pmxEnd));
+        setText(FieldId::pmx1, integerText(problem.pmxStart));
+        resetSequences();
+        enableJobFields();
+    });
+}
+
+void TForm1::jobFieldExit(FieldId f)
+{
+    if (!isJobField(f)) return;
+    handle([&] {
+        const bool isA = f < FieldId::e1;
+        const int job = static_cast<int>(f) - static_cast<int>(isA ? FieldId::a1 : FieldId::e1);
+        const std::string& t = text(f);
+        if (isA) {
+            const long double v = parseFloat(t);
+            if (v > 0)
+                problem.a[job] = singleForField(v, t);
+            else
+                setText(f, "100");  // the stored a stays as it was
+        } else {
+            const std::int32_t v = parseInteger(t);
+            if (v < 100)
+                problem.e[job] = v;
+            else
+                setText(f, "EE");  // the stored e stays as it was
+        }
+    });
+}
+
+void TForm1::fieldExit(FieldId f)
+{
+    switch (f) {
+    case FieldId::los: losExit(); break;
+    case FieldId::lpokolen: lpokolenExit(); break;
+    case FieldId::prodzicielska: prodzicielskaExit(); break;
+    case FieldId::pmx1: pmx1Exit(); break;
+    case FieldId::pmx2: pmx2Exit(); break;
+    case FieldId::pmutacji: pmutacjiExit(); break;
+    case FieldId::MaskEdit1: MaskEdit1Exit(); break;
+    default: jobFieldExit(f); break;
+    }
+}
+
+void TForm1::runCommand(void (*command)(CommandOutput&), CommandHooks* hooks)
+{
+    FormOutput out([this](ResultField r, const std::string& t) { setText(fieldOf(r), t); }, sink_, hooks);
+    handle([&] { command(out); });
+}
+
+void TForm1::Button1Click(CommandHooks* hooks) { runCommand(&runComputeCommand, hooks); }
+void TForm1::Button2Click(CommandHooks* hooks) { runCommand(&runEnumerationCommand, hooks); }
+
+void TForm1::losujClick()
+{
+    handle([&] {
+        ProblemState& s = problem;
+        for (int i = 0; i < s.n; ++i) {
+            std::int32_t r = rand15();
+            s.b[i] = storeSingle(static_cast<long double>(r) * s.bMax / 32768.0L);
+            r = rand15();
+            s.e[i] = uniformDraw(r, s.eMax, 1);
+            r = rand15();
+            s.L[i] = storeSingle(static_cast<long double>(r) * s.LMax / 32768.0L);
+            r = rand15();
+            s.a[i] = storeSingle(static_cast<long double>(static_cast<std::int64_t>(r) * s.aMax) / 32768.0L);
+            // Program writes: no exit rule runs, so a drawn 0 or 100 stays stored.
+            setText(jobFields_[i + kMaxJobs], integerText(s.e[i]));
+            setText(jobFields_[i], numberText(s.a[i]));
+        }
+    });
+}
+
+void TForm1::parClick(int preset)
+{
+    if (preset < 1 || preset > 4) return;
+    for (int p = 1; p <= 4; ++p) setChecked(p, p == preset);
+    const RangePreset& r = kPresets[preset - 1];
+    problem.aMax = r.aMax;
+    problem.bMax = r.bMax;
+    problem.eMax = r.eMax;
+    problem.LMax = r.LMax;
+}
+
+void TForm1::par1Click() { parClick(1); }
+void TForm1::par2Click() { parClick(2); }
+void TForm1::par3Click() { parClick(3); }
+void TForm1::par4Click() { parClick(4); }
+
+void TForm1::koniec1Click() { std::exit(0); }
+
+}  // namespace learnsched
