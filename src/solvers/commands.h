@@ -50,6 +50,13 @@ public:
     const char* what() const noexcept override { return "cancelled"; }
 };
 
+// An output that keeps nothing: for running a method only for its numbers.
+class DiscardOutput : public CommandOutput {
+public:
+    void setText(ResultField, const std::string&) override {}
+    void powReport(const std::string&) override {}
+};
+
 // The first "Oblicz": ratio heuristic, genetic algorithm, swap descent.
 // Errors (learnsched::Error and its kinds) escape to the caller, which shows
 // them; the texts written before the error stay written.

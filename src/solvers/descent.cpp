@@ -1,0 +1,39 @@
+#include "solvers/descent.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "model/evaluation.h"
+#include "model/float_errors.h"
+#include "model/number_text.h"
+
+namespace learnsched {
+
+DescentResult swapDescent(const DescentStart& start, CommandOutput& out)
+{
+    ProblemState& s = problem;
+    const int n = s.n;
+    DescentResult best{start.cmax, start.seq};
+
+    // Every trial is one exchange away from bestSeq, which stays as it is:
+    // one step from the individual, not a walk.
+    for (int d = 1; d <= n - 1; ++d) {
+        for (int i = 0; i <= n - d - 1; ++i) {
+            for (int j = 0; j < n; ++j) s.workSeq[j] = s.bestSeq[j];
+            std::swap(s.workSeq[i], s.workSeq[i + d]);
+            const float v = evaluateSequence(s.workSeq);
+            // Equality counts: of several equally good trials the last wins.
+            if (lessEqual(v, best.value)) {
+                best.value = v;
+                for (int j = 0; j < n; ++j) best.seq[j] = static_cast<std::int8_t>(s.workSeq[j]);
+            }
+        }
+    }
+
+    out.setText(ResultField::wynikhg, "");
+    out.setText(ResultField::SGCmax, numberText(best.value));
+    out.setText(ResultField::wynikhg, sequenceText("", best.seq.data(), n));
+    return best;
+}
+
+}  // namespace learnsched

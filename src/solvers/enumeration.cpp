@@ -1,0 +1,105 @@
+#include "solvers/enumeration.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "model/clock.h"
+#include "model/evaluation.h"
+#include "model/float_errors.h"
+#include "model/number_text.h"
+
+namespace learnsched {
+
+long double factorial(double x)
+{
+    if (x == 0) return 1.0L;
+    return static_cast<long double>(x) * factorial(x - 1.0);
+}
+
+std::int64_t factorialCount(int n)
+{
+    std::int64_t f = 1;
+    for (int k = 2; k <= n; ++k) f *= k;
+    return f;
+}
+
+bool nextPermutation(JobSeq16& seq, int n)
+{
+    if (n <= 1) return false;
+    int i = n - 2;
+    while (i >= 0 && !(seq[i] < seq[i + 1])) --i;
+    if (i < 0) {
+        std::reverse(seq.begin(), seq.begin() + n);
+        return false;
+    }
+    int j = n - 1;
+    while (!(seq[j] > seq[i])) --j;
+    std::swap(seq[i], seq[j]);
+    std::reverse(seq.begin() + i + 1, seq.begin() + n);
+    return true;
+}
+
+namespace {
+// The identity 0, 1, ..., 19 every search starts from.
+constexpr JobSeq16 kEnumStartSeq = identitySequence<JobSeq16>();
+
+// Cancellation is polled every 2^14 iterations; progress goes out at most
+// every tenth of a second of wall time. Neither reads the clock that times
+// the search.
+constexpr std::int64_t kCheckpointMask = (std::int64_t{1} << 14) - 1;
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+}  // namespace
+
+EnumerationResult enumerateLiteral(CommandOutput& out)
+{
+    ProblemState& s = problem;
+    const int n = s.n;
+    const long double bound = factorial(n);
+    const std::int64_t total = factorialCount(n);
+
+    JobSeq16 enumSeq = kEnumStartSeq;
+    const float startSeconds = storeSingle(clockSeconds());
+
+    float best = evaluateSequence(enumSeq);
+    for (int j = 0; j < n; ++j) s.bestSeq[j] = enumSeq[j];
+
+    out.progress(Phase::Enumeration, 0, total);
+    auto lastProgress = std::chrono::steady_clock::now();
+
+    std::int64_t counter = 1;
+    while (lessEqual(static_cast<long double>(counter), bound)) {
+        nextPermutation(enumSeq, n);
+        const float v = evaluateSequence(enumSeq);
+        // Only a strictly lower value replaces the best: the first order in
+        // lexicographic order that reaches the optimum is kept.
+        if (lessThan(v, best)) {
+            best = v;
+            for (int j = 0; j < n; ++j) s.bestSeq[j] = enumSeq[j];
+        }
+        ++counter;
+        if (((counter - 1) & kCheckpointMask) == 0) [[unlikely]] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastProgress >= kProgressInterval) {
+                out.progress(Phase::Enumeration, counter - 1, total);
+                lastProgress = now;
+            }
+            if (out.cancelRequested()) throw CommandCancelled();
+        }
+    }
+
+    EnumerationResult result;
+    result.elapsedSeconds = elapsedSeconds(startSeconds);
+    result.value = best;
+    result.order = s.bestSeq;
+    result.iterations = counter - 1;
+    out.progress(Phase::Enumeration, result.iterations, total);
+
+    out.setText(ResultField::TimeClockPZ, numberText(result.elapsedSeconds));
+    out.setText(ResultField::wynikpz, "");
+    out.setText(ResultField::PZCmax, numberText(best));
+    out.setText(ResultField::wynikpz, sequenceText("", s.bestSeq.data(), n));
+    return result;
+}
+
+}  // namespace learnsched

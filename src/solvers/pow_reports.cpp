@@ -1,0 +1,23 @@
+#include "solvers/pow_reports.h"
+
+#include <algorithm>
+
+#include "model/power.h"
+
+namespace learnsched {
+
+PowReportScope::PowReportScope(CommandOutput& out) : out_(out)
+{
+    setPowReporter([this](const std::string& text) { forward(text); });
+}
+
+PowReportScope::~PowReportScope() { setPowReporter(nullptr); }
+
+void PowReportScope::forward(const std::string& text)
+{
+    if (std::find(shown_.begin(), shown_.end(), text) != shown_.end()) return;
+    shown_.push_back(text);
+    out_.powReport(text);
+}
+
+}  // namespace learnsched

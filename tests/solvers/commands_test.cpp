@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/errors.h"
+#include "model/number_text.h"
+#include "model/power.h"
+#include "solver_fixture.h"
+#include "solvers/compute.h"
+#include "solvers/pow_reports.h"
+
+using namespace learnsched;
+using namespace learnsched::testing;
+
+namespace {
+
+// A small run: the whole command in milliseconds.
+void smallRun(int n, int population, int pool, int generations)
+{
+    problem.n = n;
+    problem.populationSize = population;
+    problem.parentPoolSize = pool;
+    problem.generationCount = generations;
+    problem.pmxStart = 2;
+    problem.pmxEnd = 4;
+}
+
+std::int64_t drawsOf(int n, int population, int pool, int generations)
+{
+    return std::int64_t{population} * n * (n - 1) / 2 + std::int64_t{generations} * 4 * (pool / 2);
+}
+
+// ------------------------------------------------------------- run limits
+
+struct LimitCase {
+    int population, pool;
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.population << "/" << c.pool; }
+
+class RefusedRun : public SolverTest, public ::testing::WithParamInterface<LimitCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Limits, RefusedRun,
+                         ::testing::Values(LimitCase{2000, 1000},  // no replacement zone
+                                           LimitCase{30, 10},      // 3 * pool = population
+                                           LimitCase{1, 0},        // no rank 1 to show
+                                           LimitCase{100, -1},     // negative pool
+                                           LimitCase{100, std::numeric_limits<std::int32_t>::max()},
+                                           LimitCase{std::numeric_limits<std::int32_t>::min(), 0}));
+
+TEST_P(RefusedRun, ChangesNothing)
+{
+    const LimitCase& c = GetParam();
+    problem.populationSize = c.population;
+    problem.parentPoolSize = c.pool;
+    for (int v = 0; v < kMaxJobs; ++v) {
+        problem.workSeq[v] = problem.bestSeq[v] = static_cast<std::int16_t>(19 - v);
+        problem.heuristicSeq[v] = 19 - v;
+    }
+    const ProblemState before = problem;
+
+    RecordingOutput out;
+    try {
+        runComputeCommand(out);
+        FAIL() << "ran";
+    } catch (const FloatError&) {
+        FAIL() << "not a limits refusal";
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("Population " + std::to_string(c.population)), std::string::npos) << message;
+        EXPECT_NE(message.find("parent pool " + std::to_string(c.pool)), std::string::npos) << message;
+    }
+    EXPECT_TRUE(out.writes.empty());
+    EXPECT_TRUE(out.progressCalls.empty());
+    EXPECT_EQ(randomState(), kRandomStartState);
+    EXPECT_EQ(problem.workSeq, before.workSeq);
+    EXPECT_EQ(problem.bestSeq, before.bestSeq);
+    EXPECT_EQ(problem.heuristicSeq, before.heuristicSeq);
+}
+
+TEST_F(SolverTest, RefusalSaysWhatTheValuesMustSatisfy)
+{
+    problem.populationSize = 2000;
+    EXPECT_THROW(
+        {
+            try {
+                checkRunLimits();
+            } catch (const Error& e) {
+                EXPECT_STREQ(e.what(),
+                             "Population 2000 and parent pool 1000 cannot run: the population must be at least 2 "
+                             "and larger than 3 \u00d7 pool and than 3 \u00d7 (pool div 2) \u2212 2, and the pool "
+                             "at least 0");
+                throw;
+            }
+        },
+        Error);
+}
+
+// A pool above a fifth of the population is within the limits.
+TEST_F(SolverTest, PoolAboveAFifthStillRuns)
+{
+    smallRun(6, 40, 13, 3);  // 39 < 40
+    RecordingOutput out;
+    const ComputeResult r = computeCommand(out);
+    EXPECT_EQ(r.genetic.report.shown[2].rank, 13);
+    EXPECT_EQ(r.genetic.report.shown[3].rank, 39);
+    EXPECT_EQ(randomState(), advancedState(kRandomStartState, drawsOf(6, 40, 13, 3)));
+}
+
+// ------------------------------------------------------------ whole command
+
+TEST_F(SolverTest, ComputeCommandWritesEveryResultInOrder)
+{
+    smallRun(10, 200, 40, 5);
+    useClockReadings({16, 1234});
+    RecordingOutput out;
+    const ComputeResult r = computeCommand(out);
+
+    std::vector<ResultField> order;
+    for (const auto& w : out.writes) order.push_back(w.first);
+    using F = ResultField;
+    const std::vector<ResultField> expectedOrder = {
+        F::HCmax, F::wynikh, F::wynikh, F::TimeClock, F::wynikAG, F::wynik1, F::wynik2, F::wynik3, F::wynik4,
+        F::GCmax, F::wynik1, F::G2Cmax, F::wynik2, F::G3Cmax, F::wynik3, F::G4Cmax, F::wynik4,
+        F::wynikhg, F::SGCmax, F::wynikhg};
+    EXPECT_EQ(order, expectedOrder);
+    for (F f : {F::wynik1, F::wynik2, F::wynik3, F::wynik4}) {
+        const auto first = std::find_if(out.writes.begin(), out.writes.end(), [f](auto& w) { return w.first == f; });
+        EXPECT_EQ(first->second, " ");
+    }
+
+    // The time from fixed readings carries the start's single rounding.
+    EXPECT_EQ(out.text(F::TimeClock), "1.21799999924004");
+    EXPECT_EQ(r.genetic.startSeconds, 0.016f);
+
+    EXPECT_EQ(out.text(F::HCmax), "4591.509765625");
+    EXPECT_EQ(out.text(F::wynikAG), out.text(F::GCmax));
+    const F valueFields[4] = {F::GCmax, F::G2Cmax, F::G3Cmax, F::G4Cmax};
+    const F chromosomeFields[4] = {F::wynik1, F::wynik2, F::wynik3, F::wynik4};
+    const std::int32_t ranks[4] = {0, 1, 40, 199};
+    for (int row = 0; row < 4; ++row) {
+        const ShownRecord& s = r.genetic.report.shown[row];
+        EXPECT_EQ(s.rank, ranks[row]);
+        EXPECT_EQ(out.text(valueFields[row]), numberText(s.cmax));
+        EXPECT_EQ(out.text(chromosomeFields[row]), joined(" ", firstN(s.genes, 10)));
+        if (row > 0) {
+            EXPECT_LE(r.genetic.report.shown[row - 1].cmax, s.cmax);
+        }
+    }
+
+    // Hand-over and descent.
+    const ShownRecord& best = r.genetic.report.shown[0];
+    EXPECT_EQ(r.genetic.report.handover.cmax, best.cmax);
+    EXPECT_EQ(firstNOf(problem.bestSeq, 10), firstN(best.genes, 10));
+    EXPECT_LE(r.genetic.descent.value, best.cmax);
+    EXPECT_EQ(out.text(F::SGCmax), numberText(r.genetic.descent.value));
+    EXPECT_EQ(out.text(F::wynikhg), joined("", firstN(r.genetic.descent.seq, 10)));
+
+    // Draws: the walk's n(n-1)/2 per record, then 4h per generation.
+    EXPECT_EQ(randomState(), advancedState(kRandomStartState, drawsOf(10, 200, 40, 5)));
+
+    // Progress after the initial population and after every generation.
+    ASSERT_EQ(out.progressCalls.size(), 6u);
+    for (int g = 0; g <= 5; ++g) {
+        EXPECT_EQ(out.progressCalls[g].phase, Phase::GeneticAlgorithm);
+        EXPECT_EQ(out.progressCalls[g].done, g);
+        EXPECT_EQ(out.progressCalls[g].total, 5);
+    }
+}
+
+TEST_F(SolverTest, SameActionsFromTheSameStateGiveTheSameTexts)
+{
+    smallRun(8, 120, 24, 4);
+    problem.mutationThreshold = 200;
+    useClockReadings({500});
+    RecordingOutput first;
+    runComputeCommand(first);
+    EXPECT_EQ(first.text(ResultField::TimeClock), "1.04083408558608E-17");
+
+    const std::uint32_t after = randomState();
+    setRandomState(kRandomStartState);
+    RecordingOutput second;
+    runComputeCommand(second);
+    EXPECT_EQ(second.writes, first.writes);
+    EXPECT_EQ(randomState(), after);
+
+    // Continuing from where the first run left the source gives another run.
+    RecordingOutput third;
+    runComputeCommand(third);
+    EXPECT_EQ(third.text(ResultField::HCmax), first.text(ResultField::HCmax));
+    EXPECT_NE(third.writes, first.writes);
+}
+
+TEST_F(SolverTest, CancelledRunShowsOnlyTheHeuristic)
+{
+    smallRun(6, 60, 10, 10);
+    RecordingOutput out;
+    out.cancelFromProgressCall = 2;
+    EXPECT_THROW(runComputeCommand(out), CommandCancelled);
+    EXPECT_EQ(out.progressCalls.size(), 3u);
+    EXPECT_EQ(out.writes.size(), 3u);
+    EXPECT_TRUE(out.wrote(ResultField::HCmax));
+    EXPECT_FALSE(out.wrote(ResultField::TimeClock));
+}
+
+TEST_F(SolverTest, PopulationThatCannotBeHadLeavesTheHeuristicShown)
+{
+    {
+        try {
+            Population probe(std::numeric_limits<std::int32_t>::max());
+            GTEST_SKIP() << "this machine grants the storage";
+        } catch (const Error&) {
+        }
+    }
+    problem.populationSize = std::numeric_limits<std::int32_t>::max();
+    problem.parentPoolSize = 10;
+    RecordingOutput out;
+    try {
+        runComputeCommand(out);
+        FAIL() << "ran";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Not enough memory for a population of 2147483647 individuals");
+    }
+    EXPECT_EQ(out.writes.size(), 3u);
+    EXPECT_EQ(out.text(ResultField::wynikh), "  7  1  3  4  9  2  5  0  8  6");
+    EXPECT_EQ(randomState(), kRandomStartState);
+}
+
+// ---------------------------------------------------------- power reports
+
+// e_0 = -1 with L_0 = 0.5: every evaluation that starts with job 0 fails in
+// the power function; the heuristic puts job 0 first, so its value is not a
+// number, and the first sort of the population meets such a record.
+TEST_F(SolverTest, EachDistinctPowerReportOncePerCommand)
+{
+    smallRun(6, 60, 10, 3);
+    problem.e[0] = -1;
+    problem.L[0] = 0.5f;
+
+    for (int command = 0; command < 2; ++command) {
+        RecordingOutput out;
+        try {
+            runComputeCommand(out);
+            FAIL() << "no error";
+        } catch (const FloatError& e) {
+            EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
+        }
+        EXPECT_EQ(out.reports, std::vector<std::string>{"pow: DOMAIN error"});
+        EXPECT_EQ(out.text(ResultField::HCmax), "NAN");
+        EXPECT_FALSE(out.wrote(ResultField::TimeClock));
+    }
+
+    // After the command the reporter is gone again.
+    RecordingOutput last;
+    EXPECT_THROW(runComputeCommand(last), FloatError);
+    ASSERT_EQ(last.reports.size(), 1u);
+    (void)learnsched::pow(0.0, 0.0);
+    EXPECT_EQ(last.reports.size(), 1u) << "the reporter outlived its command";
+}
+
+TEST_F(SolverTest, PowReportScopeForwardsDistinctTexts)
+{
+    RecordingOutput out;
+    {
+        PowReportScope scope(out);
+        (void)learnsched::pow(0.0, 0.0);
+        (void)learnsched::pow(-8.0, 0.5);
+        (void)learnsched::pow(1e300, 2.0);
+        (void)learnsched::pow(0.0, -1.0);
+    }
+    (void)learnsched::pow(0.0, 0.0);
+    EXPECT_EQ(out.reports, (std::vector<std::string>{"pow: DOMAIN error", "pow: OVERFLOW error"}));
+}
+
+TEST_F(SolverTest, EnumerationCommandReportsOnce)
+{
+    problem.n = 6;
+    problem.e[3] = -1;  // the first order that starts with job 3 is not a number
+    RecordingOutput out;
+    EXPECT_THROW(runEnumerationCommand(out), FloatError);
+    EXPECT_EQ(out.reports, std::vector<std::string>{"pow: DOMAIN error"});
+}
+
+}  // namespace

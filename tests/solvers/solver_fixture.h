@@ -1,0 +1,134 @@
+// What the solver tests share: a fresh problem state and random source for
+// every test, an output that records what a command writes, and small
+// helpers to build sequences and replay the random source.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/clock.h"
+#include "model/power.h"
+#include "model/problem_state.h"
+#include "model/random_source.h"
+#include "solvers/commands.h"
+
+namespace learnsched::testing {
+
+// Records every text in the order written, the power reports and the
+// progress calls; can ask for cancellation from a given progress call on.
+class RecordingOutput : public CommandOutput {
+public:
+    struct Progress {
+        Phase phase;
+        std::int64_t done;
+        std::int64_t total;
+    };
+
+    void setText(ResultField field, const std::string& text) override
+    {
+        writes.emplace_back(field, text);
+        finalTexts[field] = text;
+    }
+    void powReport(const std::string& text) override { reports.push_back(text); }
+    void progress(Phase phase, std::int64_t done, std::int64_t total) override
+    {
+        progressCalls.push_back({phase, done, total});
+    }
+    bool cancelRequested() override
+    {
+        ++cancelPolls;
+        return cancelFromProgressCall >= 0 && static_cast<int>(progressCalls.size()) > cancelFromProgressCall;
+    }
+
+    bool wrote(ResultField field) const { return finalTexts.count(field) != 0; }
+    const std::string& text(ResultField field) const { return finalTexts.at(field); }
+
+    std::vector<std::pair<ResultField, std::string>> writes;
+    std::map<ResultField, std::string> finalTexts;
+    std::vector<std::string> reports;
+    std::vector<Progress> progressCalls;
+    int cancelPolls = 0;
+    // -1: never; k: cancel once more than k progress calls have arrived.
+    int cancelFromProgressCall = -1;
+};
+
+struct SolverTest : ::testing::Test {
+    void SetUp() override { fresh(); }
+    void TearDown() override { fresh(); }
+    static void fresh()
+    {
+        problem = ProblemState{};
+        setRandomState(kRandomStartState);
+        setMillisSource(nullptr);
+        setPowReporter(nullptr);
+    }
+};
+
+// The random source's generator, counted independently: the state after
+// `draws` further draws.
+inline std::uint32_t advancedState(std::uint32_t state, std::int64_t draws)
+{
+    for (std::int64_t k = 0; k < draws; ++k) state = state * 22695477u + 1u;
+    return state;
+}
+inline std::int32_t drawAfter(std::uint32_t& state)
+{
+    state = state * 22695477u + 1u;
+    return static_cast<std::int32_t>((state >> 16) & 0x7FFFu);
+}
+
+template <typename Seq>
+Seq sequenceOf(std::initializer_list<int> jobs)
+{
+    Seq s = identitySequence<Seq>();
+    int v = 0;
+    for (int j : jobs) s[v++] = static_cast<typename Seq::value_type>(j);
+    return s;
+}
+
+inline std::vector<int> firstN(const Genes& g, int n) { return {g.begin(), g.begin() + n}; }
+template <typename Seq>
+std::vector<int> firstNOf(const Seq& s, int n)
+{
+    return {s.begin(), s.begin() + n};
+}
+
+// "  7  1  3" for {7, 1, 3} after the start text.
+inline std::string joined(const std::string& start, const std::vector<int>& jobs)
+{
+    std::string s = start;
+    for (int j : jobs) s += "  " + std::to_string(j);
+    return s;
+}
+
+// Fixed clock readings, served in turn (the last one repeats).
+inline std::vector<std::int32_t>& clockReadings()
+{
+    static std::vector<std::int32_t> readings;
+    return readings;
+}
+inline std::size_t& clockReadingIndex()
+{
+    static std::size_t index = 0;
+    return index;
+}
+inline void useClockReadings(std::vector<std::int32_t> readings)
+{
+    clockReadings() = std::move(readings);
+    clockReadingIndex() = 0;
+    setMillisSource([]() -> std::int32_t {
+        auto& r = clockReadings();
+        auto& i = clockReadingIndex();
+        const std::int32_t value = r[i < r.size() ? i : r.size() - 1];
+        ++i;
+        return value;
+    });
+}
+
+}  // namespace learnsched::testing
