@@ -323,6 +323,47 @@ TEST_F(SolverTest, RepairScanOverAnEmptyRangeChangesNothing)
     EXPECT_EQ(firstN(child.genes, 4), (std::vector<int>{1, 1, 3, 3}));
 }
 
+// Parents whose segments all hold the same genes need no repair, so each
+// child is a copy of its parent; the draws, counted independently, say which
+// ranks pair p must take: the second parent from 2p+1..2p+h, the child slots
+// from 3P..S-1.
+TEST_F(SolverTest, PairsTakeTheirRanksFromTheDraws)
+{
+    problem.n = 10;
+    problem.pmxStart = 4;
+    problem.pmxEnd = 6;
+    problem.mutationThreshold = 0;
+    problem.populationSize = 40;
+    problem.parentPoolSize = 9;  // h = 4, children in ranks 27..39
+    std::vector<Individual> population(40);
+    std::array<int, 8> outer = {0, 1, 2, 3, 6, 7, 8, 9};
+    for (Individual& r : population) {
+        for (int j = 0; j < 4; ++j) r.genes[j] = static_cast<std::int8_t>(outer[j]);
+        r.genes[4] = 4;
+        r.genes[5] = 5;
+        for (int j = 4; j < 8; ++j) r.genes[j + 2] = static_cast<std::int8_t>(outer[j]);
+        r.cmax = evaluateIndividual(r);
+        std::next_permutation(outer.begin(), outer.end());
+    }
+    const std::vector<Individual> parents(population.begin(), population.begin() + 27);
+
+    PmxSegments segments{};
+    std::uint32_t state = randomState();
+    for (int p = 0; p < 4; ++p) {
+        const std::int32_t q = 2 * p + 1 + drawAfter(state) * 4 / 32768;
+        const std::int32_t c1 = 27 + drawAfter(state) * 13 / 32768;
+        const std::int32_t c2 = 27 + drawAfter(state) * 13 / 32768;
+        drawAfter(state);
+        breedPair(population, p, segments);
+        ASSERT_EQ(randomState(), state);
+        EXPECT_EQ(population[c2].genes, parents[q].genes) << "pair " << p;
+        if (c1 != c2) {
+            EXPECT_EQ(population[c1].genes, parents[p].genes) << "pair " << p;
+        }
+        for (int k = 0; k < 27; ++k) ASSERT_EQ(population[k].genes, parents[k].genes) << "rank " << k;
+    }
+}
+
 // Generation after generation on a small population: 4h draws each, the
 // population sorted and every record's cmax its genes' value, rank 0 never
 // worse, every record a permutation (the segment is two wide).
