@@ -1,0 +1,208 @@
+// learnsched-cli: replays, on a fresh process, the actions a person performs
+// in the window, and prints what the window would show. Scripted experiments
+// are reproduced with it: the random source is never seeded, so the same
+// steps give the same texts (all but the two times).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "model/number_text.h"
+#include "ui/form.h"
+
+using namespace learnsched;
+
+namespace {
+
+const char* const kUsage = R"(usage: learnsched-cli STEP...
+
+Replays the actions a person performs in the window, left to right, on a
+freshly started program, and prints what the window would show.
+
+Steps:
+  set FIELD TEXT   replace the whole text of FIELD by TEXT and leave the field
+                   (for los: the change rule runs with TEXT, then the exit
+                   rule). FIELD: los lpokolen prodzicielska pmx1 pmx2 pmutacji
+                   MaskEdit1 a1..a20 e1..e20
+  setb J VALUE     store b of job J (0..19), VALUE a decimal number with a
+                   point, rounded once to single precision
+  setL J VALUE     the same for L
+  preset K         choose range preset K (1..4) from the menu
+  draw             click "losuj" (draw a random instance)
+  compute          click the first "Oblicz" (heuristic, genetic algorithm,
+                   descent)
+  enumerate        click the second "Oblicz" (complete enumeration)
+  print            print every field as NAME=TEXT, one a line
+  state            print the stored problem state, one item a line
+
+Errors the window would show in a box print as "error: MESSAGE", reports of
+the power function as "report: pow: DOMAIN error". Exit code 0 after all
+steps, 2 for a step that cannot be read.
+
+Example:
+  learnsched-cli set MaskEdit1 6 enumerate print
+)";
+
+enum class Kind { Set, SetB, SetL, Preset, Draw, Compute, Enumerate, Print, State };
+
+struct Step {
+    Kind kind;
+    FieldId field{};
+    std::string text;
+    int index = 0;
+    float value = 0;
+};
+
+class PrintingSink final : public MessageSink {
+public:
+    void showError(const std::string& boxText) override { std::cout << "error: " << boxText << '\n'; }
+    void showPowReport(const std::string& text) override { std::cout << "report: " << text << '\n'; }
+};
+
+[[noreturn]] void usageError(const std::string& why)
+{
+    std::cerr << "learnsched-cli: " << why << "\n\n" << kUsage;
+    std::exit(2);
+}
+
+int jobIndex(const std::string& t)
+{
+    if (!std::regex_match(t, std::regex("[0-9]{1,2}"))) usageError("job index must be 0..19: " + t);
+    const int j = std::stoi(t);
+    if (j > 19) usageError("job index must be 0..19: " + t);
+    return j;
+}
+
+float singleValue(const std::string& t)
+{
+    if (!std::regex_match(t, std::regex(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)")))
+        usageError("not a decimal number: " + t);
+    const float v = std::strtof(t.c_str(), nullptr);  // correctly rounded, C locale
+    if (!std::isfinite(v)) usageError("out of single-precision range: " + t);
+    return v;
+}
+
+std::vector<Step> parseSteps(int argc, char** argv)
+{
+    std::vector<Step> steps;
+    int i = 1;
+    auto next = [&](const char* what) -> std::string {
+        if (i >= argc) usageError(std::string("missing ") + what);
+        return argv[i++];
+    };
+    while (i < argc) {
+        const std::string word = argv[i++];
+        Step s{};
+        if (word == "set") {
+            s.kind = Kind::Set;
+            const std::string name = next("field name after set");
+            const int f = fieldByName(name);
+            if (f < static_cast<int>(FieldId::los)) usageError("no such field: " + name);
+            s.field = static_cast<FieldId>(f);
+            s.text = next("text after set FIELD");
+        } else if (word == "setb" || word == "setL") {
+            s.kind = word == "setb" ? Kind::SetB : Kind::SetL;
+            s.index = jobIndex(next("job index"));
+            s.value = singleValue(next("value"));
+        } else if (word == "preset") {
+            s.kind = Kind::Preset;
+            const std::string k = next("preset number");
+            if (k.size() != 1 || k[0] < '1' || k[0] > '4') usageError("preset must be 1..4: " + k);
+            s.index = k[0] - '0';
+        } else if (word == "draw") {
+            s.kind = Kind::Draw;
+        } else if (word == "compute") {
+            s.kind = Kind::Compute;
+        } else if (word == "enumerate") {
+            s.kind = Kind::Enumerate;
+        } else if (word == "print") {
+            s.kind = Kind::Print;
+        } else if (word == "state") {
+            s.kind = Kind::State;
+        } else {
+            usageError("unknown step: " + word);
+        }
+        steps.push_back(std::move(s));
+    }
+    return steps;
+}
+
+template <typename Array, typename Format>
+void printArray(const char* name, const Array& values, Format format)
+{
+    std::cout << name << '=';
+    for (std::size_t v = 0; v < values.size(); ++v) std::cout << (v ? " " : "") << format(values[v]);
+    std::cout << '\n';
+}
+
+void printState(const TForm1& form)
+{
+    const ProblemState& s = problem;
+    const auto num = [](long double x) { return numberText(x); };
+    const auto integer = [](std::int32_t i) { return integerText(i); };
+    std::cout << "n=" << integerText(s.n) << '\n'
+              << "populationSize=" << integerText(s.populationSize) << '\n'
+              << "parentPoolSize=" << integerText(s.parentPoolSize) << '\n'
+              << "generationCount=" << integerText(s.generationCount) << '\n'
+              << "pmxStart=" << integerText(s.pmxStart) << '\n'
+              << "pmxEnd=" << integerText(s.pmxEnd) << '\n'
+              << "mutationThreshold=" << integerText(s.mutationThreshold) << '\n'
+              << "aMax=" << integerText(s.aMax) << '\n'
+              << "bMax=" << numberText(s.bMax) << '\n'
+              << "eMax=" << integerText(s.eMax) << '\n'
+              << "LMax=" << numberText(s.LMax) << '\n';
+    int preset = 0;
+    for (int p = 1; p <= 4; ++p)
+        if (form.checked(p)) preset = p;
+    std::cout << "preset=" << preset << '\n';
+    printArray("a", s.a, num);
+    printArray("b", s.b, num);
+    printArray("e", s.e, integer);
+    printArray("L", s.L, num);
+    printArray("workSeq", s.workSeq, integer);
+    printArray("bestSeq", s.bestSeq, integer);
+    printArray("heuristicSeq", s.heuristicSeq, integer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << kUsage;
+        return 0;
+    }
+    const std::vector<Step> steps = parseSteps(argc, argv);
+
+    PrintingSink sink;
+    TForm1 form(sink);
+    form.FormShow();
+    for (const Step& s : steps) {
+        switch (s.kind) {
+        case Kind::Set:
+            if (!form.userEdit(s.field, s.text)) {
+                std::cout << "error: field " << fieldName(s.field) << " is disabled\n";
+                break;
+            }
+            form.fieldExit(s.field);
+            break;
+        case Kind::SetB: problem.b[s.index] = s.value; break;
+        case Kind::SetL: problem.L[s.index] = s.value; break;
+        case Kind::Preset: form.parClick(s.index); break;
+        case Kind::Draw: form.losujClick(); break;
+        case Kind::Compute: form.Button1Click(); break;
+        case Kind::Enumerate: form.Button2Click(); break;
+        case Kind::Print:
+            for (int f = 0; f < kFieldCount; ++f)
+                std::cout << fieldName(static_cast<FieldId>(f)) << '=' << form.text(static_cast<FieldId>(f)) << '\n';
+            break;
+        case Kind::State: printState(form); break;
+        }
+    }
+    std::cout.flush();
+    return 0;
+}
