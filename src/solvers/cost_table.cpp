@@ -1,0 +1,74 @@
+#include "solvers/cost_table.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "model/power.h"
+
+namespace learnsched {
+
+namespace {
+
+// n * max e_j over the first n jobs, or -1 when some e_j < 1.
+std::int64_t largestExperienceSum(const ProblemState& s)
+{
+    std::int64_t largest = 0;
+    for (int j = 0; j < s.n; ++j) {
+        if (s.e[j] < 1) return -1;
+        if (s.e[j] > largest) largest = s.e[j];
+    }
+    return largest * s.n;
+}
+
+}  // namespace
+
+bool fastPathsApply(const ProblemState& s)
+{
+    if (s.n < 1 || s.n > kMaxJobs) return false;
+    const std::int64_t maxExperience = largestExperienceSum(s);
+    if (maxExperience < 1 || maxExperience > kCostTableMaxExperience) return false;
+
+    // |u(j, E)| <= |a_j| + |b_j| * E^L_j <= |a_j| + |b_j| * max(1, maxE^L_j)
+    // for 1 <= E <= maxE. Every comparison is written so that a
+    // not-a-number fails it.
+    const long double largestBase = static_cast<long double>(maxExperience);
+    long double largestCost = 0;
+    for (int j = 0; j < s.n; ++j) {
+        const long double a = s.a[j], b = s.b[j], L = s.L[j];
+        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(L)) return false;
+        const long double power = L > 0 ? std::pow(largestBase, L) : 1.0L;
+        if (!(power <= 0x1p1000L)) return false;
+        const long double bound = std::fabs(a) + std::fabs(b) * power;
+        if (!(bound <= static_cast<long double>(FLT_MAX))) return false;
+        if (bound > largestCost) largestCost = bound;
+    }
+    return largestCost * s.n <= static_cast<long double>(FLT_MAX) / 4;
+}
+
+std::optional<CostTable> CostTable::build(const ProblemState& s)
+{
+    if (!fastPathsApply(s)) return std::nullopt;
+    CostTable t;
+    t.n_ = s.n;
+    t.maxExperience_ = static_cast<std::int32_t>(largestExperienceSum(s));
+    for (int j = 0; j < s.n; ++j) {
+        t.e_[j] = s.e[j];
+        t.totalExperience_ += s.e[j];
+    }
+    t.u_.assign(static_cast<std::size_t>(t.maxExperience_ + 1) * static_cast<std::size_t>(t.n_), 0.0L);
+    for (std::int32_t E = 1; E <= t.maxExperience_; ++E) {
+        long double* row = t.u_.data() + static_cast<std::size_t>(E) * static_cast<std::size_t>(t.n_);
+        // The same operations, in the same order and at the same precision,
+        // as one slot of evaluateOrder: E and L_j widened exactly to double,
+        // the power at extended precision, times b_j, then a_j minus that.
+        const float experience = static_cast<float>(E);
+        for (int j = 0; j < t.n_; ++j) {
+            const long double p = pow(static_cast<double>(experience), static_cast<double>(s.L[j]));
+            const long double product = p * static_cast<long double>(s.b[j]);
+            row[j] = static_cast<long double>(s.a[j]) - product;
+        }
+    }
+    return t;
+}
+
+}  // namespace learnsched

@@ -1,0 +1,110 @@
+// The cost of a job as a function of the experience sum alone.
+//
+// In every slot the evaluation adds u(j, E) = a_j - pow(E, L_j) * b_j,
+// formed in extended precision, to the running sum and stores the result in
+// single precision. u depends only on the job and the experience sum E, so
+// a command can compute it once for every job and every E that can occur
+// and then evaluate any order with one table look-up, one extended addition
+// and one single-precision store per slot, bit for bit as evaluateOrder
+// does.
+//
+// The table is only built where evaluateOrder could neither report, raise,
+// nor meet a not-a-number: fastPathsApply() says when. Everywhere else the
+// commands keep to the direct evaluation, so that the power function's
+// reports and the floating-point errors stay exactly as they are.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/problem_state.h"
+
+namespace learnsched {
+
+// The largest experience sum the table covers: n times the largest e_j of
+// the first n jobs must not exceed it. Typed contributions stay below 100
+// and drawn ones reach 100 at most, so real instances need at most 2000.
+inline constexpr std::int32_t kCostTableMaxExperience = 65535;
+
+// True when, for the first n jobs of the state,
+//  - 1 <= n <= 20;
+//  - every e_j >= 1, so every experience sum is a positive whole number
+//    (and, with the cap below, exact in single precision): the power
+//    function meets no zero or negative base and reports no domain error;
+//  - n * max e_j <= kCostTableMaxExperience, which bounds every sum of n
+//    contributions, repeated jobs included;
+//  - a_j, b_j and L_j are finite and E^L_j stays below 2^1000 for every
+//    such E, so the power function reports no overflow;
+//  - n * max over j of (|a_j| + |b_j| * max_E E^L_j) <= FLT_MAX / 4, so no
+//    product, difference, running sum or store can overflow or become a
+//    not-a-number.
+// Under these conditions the direct evaluation of any sequence of job
+// indices in 0..n-1 reports nothing and raises nothing.
+bool fastPathsApply(const ProblemState& s);
+
+class CostTable {
+public:
+    // The table of the state's first n jobs, or nothing when fastPathsApply
+    // is false. Calls the power function n * (n * max e_j) times.
+    static std::optional<CostTable> build(const ProblemState& s);
+
+    int jobCount() const { return n_; }
+    // n * max e_j: the largest experience sum any sequence of n indices in
+    // 0..n-1 reaches.
+    std::int32_t maxExperience() const { return maxExperience_; }
+    // e_j summed over the first n jobs: the experience after a permutation.
+    std::int32_t totalExperience() const { return totalExperience_; }
+    std::int32_t experience(int job) const { return e_[job]; }
+
+    // u(j, E) = a_j - pow(E, L_j) * b_j in extended precision, for
+    // 1 <= E <= maxExperience().
+    long double cost(std::int32_t experienceSum, int job) const
+    {
+        return u_[static_cast<std::size_t>(experienceSum) * static_cast<std::size_t>(n_) +
+                  static_cast<std::size_t>(job)];
+    }
+    // The row of all jobs for one experience sum.
+    const long double* row(std::int32_t experienceSum) const
+    {
+        return u_.data() + static_cast<std::size_t>(experienceSum) * static_cast<std::size_t>(n_);
+    }
+
+    // One slot: the running sum after job j finishes at experience E, from
+    // the running sum before it. A monotone non-decreasing function of sum,
+    // since both roundings are.
+    float step(float sum, std::int32_t experienceSum, int job) const
+    {
+        return static_cast<float>(cost(experienceSum, job) + static_cast<long double>(sum));
+    }
+
+    // Cmax of slots 0..n-1 of seq, bit-identical to evaluateOrder. Every
+    // index read must lie in 0..n-1 (every writer of a sequence keeps to
+    // that); repeated indices are fine.
+    template <typename Index>
+    float evaluate(const Index* seq) const
+    {
+        std::int32_t experienceSum = 0;
+        float sum = 0.0f;
+        for (int v = 0; v < n_; ++v) {
+            const int j = seq[v];
+            experienceSum += e_[j];
+            sum = static_cast<float>(row(experienceSum)[j] + static_cast<long double>(sum));
+        }
+        return sum;
+    }
+    float evaluateSequence(const JobSeq16& seq) const { return evaluate(seq.data()); }
+    float evaluateIndividual(const Individual& individual) const { return evaluate(individual.genes.data()); }
+    float evaluateHeuristicOrder(const JobSeq32& seq) const { return evaluate(seq.data()); }
+
+private:
+    CostTable() = default;
+
+    int n_ = 0;
+    std::int32_t maxExperience_ = 0;
+    std::int32_t totalExperience_ = 0;
+    std::int32_t e_[kMaxJobs] = {};
+    std::vector<long double> u_;  // row E holds u(0..n-1, E); row 0 is unused
+};
+
+}  // namespace learnsched

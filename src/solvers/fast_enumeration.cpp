@@ -1,0 +1,167 @@
+#include "solvers/fast_enumeration.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "solvers/commands.h"
+
+namespace learnsched {
+
+namespace {
+
+using Set = std::uint32_t;
+
+constexpr Set kProgressEvery = Set{1} << 16;
+constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
+constexpr float kPlusInfinity = std::numeric_limits<float>::infinity();
+
+// The experience sum of a set of jobs, from two tables of 2^10 partial sums
+// (jobs 0..9 and jobs 10..19).
+class ExperienceSums {
+public:
+    explicit ExperienceSums(const CostTable& t)
+    {
+        const int n = t.jobCount();
+        for (Set half = 0; half < kHalf; ++half) {
+            std::int32_t low = 0, high = 0;
+            for (int j = 0; j < kHalfBits; ++j) {
+                if (!(half & (Set{1} << j))) continue;
+                if (j < n) low += t.experience(j);
+                if (j + kHalfBits < n) high += t.experience(j + kHalfBits);
+            }
+            low_[half] = low;
+            high_[half] = high;
+        }
+    }
+    std::int32_t operator()(Set set) const { return low_[set & (kHalf - 1)] + high_[set >> kHalfBits]; }
+
+private:
+    static constexpr int kHalfBits = 10;
+    static constexpr Set kHalf = Set{1} << kHalfBits;
+    std::int32_t low_[kHalf];
+    std::int32_t high_[kHalf];
+};
+
+// Floats in the order of their values, as unsigned keys: consecutive keys
+// are neighbouring floats (-0 and +0 are two neighbours of equal value).
+std::uint32_t orderedKey(float x)
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
+float fromOrderedKey(std::uint32_t key)
+{
+    return std::bit_cast<float>((key & 0x80000000u) ? (key & 0x7FFFFFFFu) : ~key);
+}
+float nextUp(float x) { return fromOrderedKey(orderedKey(x) + 1); }
+float nextDown(float x) { return fromOrderedKey(orderedKey(x) - 1); }
+
+// The largest float S with round_single(cost + S) <= limit, for a finite
+// cost and a limit that is not a not-a-number. The feasible sums form a
+// down-set (the step is monotone), so the answer is the neighbour of the
+// float nearest to limit - cost found by a step or two in either direction.
+float largestSumWithin(long double cost, float limit)
+{
+    if (limit == kMinusInfinity) return kMinusInfinity;
+    if (limit == kPlusInfinity) return kPlusInfinity;
+    auto step = [cost](float sum) { return static_cast<float>(cost + static_cast<long double>(sum)); };
+    float s = static_cast<float>(static_cast<long double>(limit) - cost);
+    if (step(s) <= limit) {
+        // step(+inf) is +inf, above every finite limit: the walk stops there.
+        for (float up = nextUp(s); step(up) <= limit; up = nextUp(s)) s = up;
+    } else {
+        // step(-inf) is -inf, within every limit: the walk stops there.
+        do s = nextDown(s);
+        while (step(s) > limit);
+    }
+    return s;
+}
+
+class Progress {
+public:
+    Progress(const EnumerationProgress& hook, std::int64_t total) : hook_(hook), total_(total) {}
+    void report(std::int64_t done) const
+    {
+        if (hook_ && !hook_(done, total_)) throw CommandCancelled();
+    }
+
+private:
+    const EnumerationProgress& hook_;
+    std::int64_t total_;
+};
+
+}  // namespace
+
+FastEnumerationResult fastEnumerate(const CostTable& table, const EnumerationProgress& progressHook)
+{
+    const int n = table.jobCount();
+    const Set all = (Set{1} << n) - 1;
+    const std::int64_t sets = std::int64_t{1} << n;
+    const Progress progress(progressHook, fastEnumerationWork(n));
+    const ExperienceSums experience(table);
+
+    // Pass up: best[P], the lowest running sum over all orders of P.
+    std::vector<float> best(static_cast<std::size_t>(sets));
+    best[0] = 0.0f;
+    for (Set set = 1; set <= all; ++set) {
+        if ((set & (kProgressEvery - 1)) == 0) progress.report(set);
+        const long double* costs = table.row(experience(set));
+        float lowest = kPlusInfinity;
+        for (Set rest = set; rest != 0; rest &= rest - 1) {
+            const int j = std::countr_zero(rest);
+            const float v = static_cast<float>(costs[j] + static_cast<long double>(best[set & ~(Set{1} << j)]));
+            if (v < lowest) lowest = v;
+        }
+        best[set] = lowest;
+    }
+
+    // Pass down: theta[P], the largest running sum after the set P from
+    // which the remaining jobs can still end at the optimum. Only sets that
+    // lie on some optimal order (best <= theta) pass their bound on: a set
+    // off every optimal order can never be entered by the construction
+    // below, and the largest bound of a set on an optimal order always
+    // comes through a grown set that is on one too. The others keep -inf,
+    // or a bound below their best, which rejects them all the same.
+    std::vector<float> theta(static_cast<std::size_t>(sets));
+    theta[all] = best[all];
+    for (Set set = all; set-- > 0;) {
+        if ((set & (kProgressEvery - 1)) == 0) progress.report(sets + (sets - 1 - set));
+        float largest = kMinusInfinity;
+        for (Set rest = all & ~set; rest != 0; rest &= rest - 1) {
+            const int j = std::countr_zero(rest);
+            const Set grown = set | (Set{1} << j);
+            const float limit = theta[grown];
+            if (limit < best[grown]) continue;
+            const float within = largestSumWithin(table.cost(experience(grown), j), limit);
+            if (within > largest) largest = within;
+        }
+        theta[set] = largest;
+    }
+
+    // The lexicographically first optimal order: in each slot the
+    // lowest-index job that keeps the running sum within its bound.
+    FastEnumerationResult result;
+    Set placed = 0;
+    float sum = 0.0f;
+    for (int v = 0; v < n; ++v) {
+        for (int j = 0; j < n; ++j) {
+            const Set grown = placed | (Set{1} << j);
+            if (grown == placed) continue;
+            const float next = table.step(sum, experience(grown), j);
+            if (next <= theta[grown]) {
+                result.order[v] = static_cast<std::int16_t>(j);
+                placed = grown;
+                sum = next;
+                break;
+            }
+        }
+    }
+    // The value of that order, with the bits of its own evaluation.
+    result.best = table.evaluateSequence(result.order);
+    progress.report(fastEnumerationWork(n));
+    return result;
+}
+
+}  // namespace learnsched

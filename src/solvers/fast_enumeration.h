@@ -1,0 +1,55 @@
+// The complete enumeration's answer without visiting the n! orders.
+//
+// The enumeration returns the lowest Cmax over all orders of the first n
+// jobs and the first order, in lexicographic order, that reaches it: it
+// starts at the identity and keeps only strictly lower values. Two facts
+// give that answer by a dynamic program over sets of jobs:
+//
+//  1. In a slot, the new running sum is round_single(round_extended(u + S)),
+//     a monotone non-decreasing function of the old sum S.
+//  2. Which function that is depends only on the job and on the set of jobs
+//     placed up to and including it (their e's make E), not on their order.
+//
+// So best(P), the lowest running sum over all orders of the set P, is
+// min over j in P of step_j(best(P without j)), and the optimum is
+// best(all jobs). For the first order reaching it, theta(P) is the largest
+// running sum from which the jobs outside P can still end at the optimum;
+// the order is then built slot by slot, taking the lowest-index job whose
+// new running sum stays within theta of the grown set.
+//
+// Time O(2^n * n) table steps, memory two single-precision values per set
+// (8 MiB for n = 20) plus the cost table.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "model/problem_state.h"
+#include "solvers/cost_table.h"
+
+namespace learnsched {
+
+// Called with the work done so far and the whole work, both counted in
+// sets of jobs visited (2 * 2^n in all: one pass up, one pass down), every
+// 2^16 sets and once at the end. Returning false cancels: fastEnumerate
+// then throws CommandCancelled. May be empty.
+using EnumerationProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
+struct FastEnumerationResult {
+    float best = 0.0f;  // the lowest Cmax, bit for bit as the enumeration finds it
+    JobSeq16 order{};   // the first order reaching it in slots 0..n-1; slots n..19 are 0
+};
+
+// When the enumeration may take this path instead of visiting every order:
+// exactly where the cost table applies (fastPathsApply).
+inline bool fastEnumerationApplies(const ProblemState& s) { return fastPathsApply(s); }
+
+// The enumeration's result for the table's instance. Allocates
+// 2 * 2^n floats (std::bad_alloc when that fails). Throws CommandCancelled
+// when progress returns false.
+FastEnumerationResult fastEnumerate(const CostTable& table, const EnumerationProgress& progress = {});
+
+// Work units fastEnumerate reports as its total for n jobs.
+inline std::int64_t fastEnumerationWork(int n) { return std::int64_t{2} << n; }
+
+}  // namespace learnsched

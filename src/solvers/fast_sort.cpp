@@ -1,0 +1,177 @@
+#include "solvers/fast_sort.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "model/float_errors.h"
+
+namespace learnsched {
+
+namespace {
+
+// Ranges this short are cheaper to scan than to search; once a range is
+// handed to the plain scan it is sorted to the end there, so the tree's
+// entries for it are never read again and need no updates.
+constexpr std::int32_t kScanBelow = 48;
+// Positions probed one by one after a record below the pivot before the
+// tree is searched: records below the pivot often come in runs.
+constexpr std::int32_t kProbe = 4;
+
+// The quicksort itself, for short ranges without a not-a-number.
+void scanSort(Individual* p, std::int32_t lo, std::int32_t hi)
+{
+    while (lo < hi) {
+        const float pivot = p[lo].cmax;
+        std::int32_t last = lo;
+        for (std::int32_t i = lo + 1; i <= hi; ++i)
+            if (p[i].cmax < pivot) std::swap(p[++last], p[i]);
+        std::swap(p[lo], p[last]);
+        if (last - lo < hi - last) {
+            scanSort(p, lo, last - 1);
+            lo = last + 1;
+        } else {
+            scanSort(p, last + 1, hi);
+            hi = last - 1;
+        }
+    }
+}
+
+float smaller(float x, float y) { return y < x ? y : x; }
+
+}  // namespace
+
+void FastPopulationSorter::build(const Individual* population, std::int32_t lo, std::int32_t hi)
+{
+    const std::int32_t count = hi - lo + 1;
+    origin_ = lo;
+    leaves_ = static_cast<std::int32_t>(std::bit_ceil(static_cast<std::uint32_t>(count)));
+    tree_.assign(2 * static_cast<std::size_t>(leaves_), std::numeric_limits<float>::infinity());
+    for (std::int32_t k = 0; k < count; ++k) tree_[leaves_ + k] = population[lo + k].cmax;
+    for (std::int32_t node = leaves_ - 1; node >= 1; --node)
+        tree_[node] = smaller(tree_[2 * node], tree_[2 * node + 1]);
+}
+
+void FastPopulationSorter::update(std::int32_t position, float value)
+{
+    std::int32_t node = leaves_ + (position - origin_);
+    tree_[node] = value;
+    for (node >>= 1; node >= 1; node >>= 1) {
+        const float m = smaller(tree_[2 * node], tree_[2 * node + 1]);
+        if (std::bit_cast<std::uint32_t>(m) == std::bit_cast<std::uint32_t>(tree_[node])) break;
+        tree_[node] = m;
+    }
+}
+
+std::int32_t FastPopulationSorter::firstBelow(std::int32_t from, std::int32_t to, float x) const
+{
+    if (from > to) return -1;
+    std::int32_t left = leaves_ + (from - origin_);
+    std::int32_t right = leaves_ + (to - origin_) + 1;  // one past the end
+    std::int32_t rightNodes[32];
+    int rightCount = 0;
+    std::int32_t found = 0;
+    while (left < right) {
+        if (left & 1) {
+            if (tree_[left] < x) {
+                found = left;
+                break;
+            }
+            ++left;
+        }
+        if (right & 1) rightNodes[rightCount++] = --right;
+        left >>= 1;
+        right >>= 1;
+    }
+    // Nodes taken from the left come before every node taken from the
+    // right, and those lie in descending order of position.
+    while (found == 0 && rightCount > 0) {
+        const std::int32_t node = rightNodes[--rightCount];
+        if (tree_[node] < x) found = node;
+    }
+    if (found == 0) return -1;
+    while (found < leaves_) {
+        found *= 2;
+        if (!(tree_[found] < x)) ++found;
+    }
+    return origin_ + (found - leaves_);
+}
+
+void FastPopulationSorter::exchange(Individual* population, std::int32_t x, std::int32_t y)
+{
+    if (x == y) return;
+    std::swap(population[x], population[y]);
+    update(x, population[x].cmax);
+    update(y, population[y].cmax);
+}
+
+void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, std::int32_t hi)
+{
+    if (lo >= hi) return;
+    Individual* const population = records.data();
+    for (std::int32_t k = lo; k <= hi; ++k) {
+        if (!std::isnan(population[k].cmax)) continue;
+        // The quicksort's first partition compares record k with the pivot
+        // (or, when k is the pivot, the pivot with the next record), after
+        // the exchanges of the records below the pivot scanned before it.
+        const std::int32_t compared = k == lo ? lo + 1 : k;
+        const float pivot = population[lo].cmax;
+        std::int32_t last = lo;
+        for (std::int32_t i = lo + 1; i < compared; ++i)
+            if (population[i].cmax < pivot) std::swap(population[++last], population[i]);
+        lessThan(population[compared].cmax, pivot);  // raises
+        raiseFloatError(FloatErrorKind::InvalidOperation);
+    }
+    if (hi - lo < kScanBelow) {
+        scanSort(population, lo, hi);
+        return;
+    }
+    build(population, lo, hi);
+    sortRange(population, lo, hi);
+}
+
+void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_t hi)
+{
+    while (lo < hi) {
+        if (hi - lo < kScanBelow) {
+            scanSort(p, lo, hi);
+            return;
+        }
+        const float pivot = p[lo].cmax;
+        std::int32_t last = lo;
+        std::int32_t i = firstBelow(lo + 1, hi, pivot);
+        while (i >= 0) {
+            exchange(p, ++last, i);
+            // The next record below the pivot: a few neighbours first, then
+            // the tree. Positions after i are untouched by the exchanges so
+            // far.
+            std::int32_t next = -1;
+            const std::int32_t probeEnd = i + kProbe < hi ? i + kProbe : hi;
+            for (std::int32_t k = i + 1; k <= probeEnd; ++k) {
+                if (p[k].cmax < pivot) {
+                    next = k;
+                    break;
+                }
+            }
+            if (next < 0) next = firstBelow(probeEnd + 1, hi, pivot);
+            i = next;
+        }
+        exchange(p, lo, last);
+        if (last - lo < hi - last) {
+            sortRange(p, lo, last - 1);
+            lo = last + 1;
+        } else {
+            sortRange(p, last + 1, hi);
+            hi = last - 1;
+        }
+    }
+}
+
+void fastSortPopulation(std::span<Individual> population, std::int32_t lo, std::int32_t hi)
+{
+    FastPopulationSorter sorter;
+    sorter.sort(population, lo, hi);
+}
+
+}  // namespace learnsched

@@ -1,0 +1,197 @@
+// The population sort that skips the records that do not move: the same
+// arrangement, ties included, as sortPopulation on every kind of
+// population, and the same error, after the same exchanges, where a
+// not-a-number is compared.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/errors.h"
+#include "solver_fixture.h"
+#include "solvers/fast_sort.h"
+#include "solvers/genetic.h"
+
+using namespace learnsched;
+using namespace learnsched::testing;
+
+namespace {
+
+using FastSort = SolverTest;
+
+// Records tagged in genes 0..2 with their starting position, so that every
+// arrangement of equal values shows.
+std::vector<Individual> tagged(const std::vector<float>& cmax)
+{
+    std::vector<Individual> p(cmax.size());
+    for (std::size_t k = 0; k < cmax.size(); ++k) {
+        p[k].genes[0] = static_cast<std::int8_t>(k & 0x7F);
+        p[k].genes[1] = static_cast<std::int8_t>((k >> 7) & 0x7F);
+        p[k].genes[2] = static_cast<std::int8_t>((k >> 14) & 0x7F);
+        p[k].cmax = cmax[k];
+    }
+    return p;
+}
+
+bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>& y)
+{
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        if (x[k].genes != y[k].genes || std::bit_cast<std::uint32_t>(x[k].cmax) != std::bit_cast<std::uint32_t>(y[k].cmax))
+            return false;
+    return true;
+}
+
+// Sorts copies with both sorts over lo..hi and compares whole records,
+// everything outside the range included.
+void expectSameArrangement(const std::vector<float>& cmax, std::int32_t lo, std::int32_t hi, const std::string& what)
+{
+    std::vector<Individual> literal = tagged(cmax);
+    std::vector<Individual> fast = literal;
+    sortPopulation(literal, lo, hi);
+    FastPopulationSorter sorter;
+    sorter.sort(fast, lo, hi);
+    EXPECT_TRUE(sameRecords(literal, fast)) << what;
+}
+
+std::vector<float> randomValues(std::mt19937& g, std::size_t count, unsigned distinct)
+{
+    std::vector<float> v(count);
+    for (float& x : v) x = 4000.0f + static_cast<float>(g() % distinct) * 0.25f;
+    return v;
+}
+
+TEST_F(FastSort, WorkedExampleOfTies)
+{
+    // P, A, B, Q hold 4, 5, 5, 1 and sort to Q, P, B, A.
+    std::vector<Individual> p = tagged({4, 5, 5, 1});
+    fastSortPopulation(p, 0, 3);
+    std::vector<int> tags;
+    for (const Individual& r : p) tags.push_back(r.genes[0]);
+    EXPECT_EQ(tags, (std::vector<int>{3, 0, 2, 1}));
+}
+
+TEST_F(FastSort, SameArrangementAsTheQuicksort)
+{
+    std::mt19937 g(99);
+    for (std::size_t size : {1u, 2u, 3u, 47u, 48u, 49u, 50u, 200u, 1000u, 5000u}) {
+        const std::string at = " of " + std::to_string(size);
+        const auto hi = static_cast<std::int32_t>(size) - 1;
+        expectSameArrangement(randomValues(g, size, 1u << 20), 0, hi, "random" + at);
+        expectSameArrangement(randomValues(g, size, 3), 0, hi, "three values" + at);
+        expectSameArrangement(randomValues(g, size, 40), 0, hi, "many ties" + at);
+        expectSameArrangement(std::vector<float>(size, 4591.5f), 0, hi, "all equal" + at);
+
+        std::vector<float> sorted = randomValues(g, size, 1000);
+        std::sort(sorted.begin(), sorted.end());
+        expectSameArrangement(sorted, 0, hi, "sorted with ties" + at);
+        std::vector<float> reversed(sorted.rbegin(), sorted.rend());
+        expectSameArrangement(reversed, 0, hi, "descending" + at);
+        std::vector<float> nearly = sorted;
+        for (std::size_t k = 0; k < size / 10; ++k) nearly[g() % size] = 4000.0f + static_cast<float>(g() % 1000) * 0.25f;
+        expectSameArrangement(nearly, 0, hi, "nearly sorted" + at);
+
+        // Special values that are not a not-a-number: both zeros (equal),
+        // infinities, negative values.
+        std::vector<float> special = randomValues(g, size, 7);
+        const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), -1.5f};
+        for (float& x : special)
+            if (g() % 2u) x = specials[g() % 5u];
+        expectSameArrangement(special, 0, hi, "zeros and infinities" + at);
+    }
+}
+
+TEST_F(FastSort, OnlyTheRangeIsSorted)
+{
+    std::mt19937 g(5);
+    const std::vector<float> v = randomValues(g, 3000, 50);
+    const std::pair<std::int32_t, std::int32_t> ranges[] = {{0, 2999}, {100, 2899}, {1500, 1400}, {7, 7},
+                                                            {2950, 2999}, {0, 60}, {1000, 1999}};
+    for (auto [lo, hi] : ranges)
+        expectSameArrangement(v, lo, hi, std::to_string(lo) + ".." + std::to_string(hi));
+}
+
+// Populations exactly as a run sorts them: after the initial population,
+// and after each generation's pairs, before the generation's sort.
+TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
+{
+    struct Case {
+        int n;
+        std::int32_t size, pool;
+    };
+    for (const Case c : {Case{10, 5000, 1000}, Case{20, 5000, 1000}, Case{6, 600, 100}, Case{20, 10000, 200}}) {
+        fresh();
+        problem.n = c.n;
+        problem.populationSize = c.size;
+        problem.parentPoolSize = c.pool;
+        std::vector<Individual> population(static_cast<std::size_t>(c.size));
+        buildInitialPopulation(population);
+        FastPopulationSorter sorter;  // reused from one sort to the next, as a run would
+        for (int generation = 0; generation <= 4; ++generation) {
+            if (generation > 0) {
+                PmxSegments segments;
+                for (std::int32_t p = 0; p < c.pool / 2; ++p) breedPair(population, p, segments);
+            }
+            std::vector<Individual> fast = population;
+            sortPopulation(population, 0, c.size - 1);
+            sorter.sort(fast, 0, c.size - 1);
+            ASSERT_TRUE(sameRecords(population, fast))
+                << "n = " << c.n << ", population " << c.size << ", sort " << generation;
+        }
+    }
+}
+
+// A not-a-number in the range: the quicksort compares it in its first
+// partition. Both sorts must raise, and leave the population alike.
+TEST_F(FastSort, NotANumberRaisesAsTheQuicksortDoes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> nanAt;
+        std::int32_t lo, hi;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"pivot", {0}, 0, 299, true},
+        {"second record", {1}, 0, 299, true},
+        {"middle", {150}, 0, 299, true},
+        {"last", {299}, 0, 299, true},
+        {"several", {40, 41, 200}, 0, 299, true},
+        {"in a short range", {12}, 10, 20, true},
+        {"range of one record", {77}, 77, 77, false},
+        {"outside the range", {5, 290}, 10, 280, false},
+        {"empty range", {3}, 5, 4, false},
+    };
+    std::mt19937 g(3);
+    for (const Case& c : cases) {
+        std::vector<float> v = randomValues(g, 300, 60);
+        for (std::int32_t k : c.nanAt) v[static_cast<std::size_t>(k)] = nan;
+        std::vector<Individual> literal = tagged(v);
+        std::vector<Individual> fast = literal;
+        bool literalRaised = false, fastRaised = false;
+        try {
+            sortPopulation(literal, c.lo, c.hi);
+        } catch (const FloatError& e) {
+            literalRaised = e.kind() == FloatErrorKind::InvalidOperation;
+        }
+        try {
+            fastSortPopulation(fast, c.lo, c.hi);
+        } catch (const FloatError& e) {
+            fastRaised = e.kind() == FloatErrorKind::InvalidOperation;
+            EXPECT_STREQ(e.what(), "Invalid floating point operation");
+        }
+        EXPECT_EQ(literalRaised, c.raises) << c.name;
+        EXPECT_EQ(fastRaised, c.raises) << c.name;
+        EXPECT_TRUE(sameRecords(literal, fast)) << c.name;
+    }
+}
+
+}  // namespace
