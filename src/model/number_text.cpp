@@ -148,6 +148,8 @@ long double parseFloat(std::string_view text)
     long double digits = 0;
     int scale = 0;
     bool any = false;
+    std::string allDigits;  // kept only for the rare text whose digits overflow the accumulation
+    const std::size_t mantissaStart = i;
     for (; i < len && isDigit(text[i]); ++i) {
         digits = digits * 10 + (text[i] - '0');
         any = true;
@@ -158,6 +160,10 @@ long double parseFloat(std::string_view text)
             digits = digits * 10 + (text[i] - '0');
             --scale;
         }
+    }
+    if (std::isinf(digits)) {
+        for (std::size_t k = mantissaStart; k < i; ++k)
+            if (isDigit(text[k])) allDigits += text[k];
     }
     if (!any) return fail();
 
@@ -176,7 +182,17 @@ long double parseFloat(std::string_view text)
     if (i != len) return fail();
 
     long double value = digits;
-    if (scale > 0)
+    if (std::isinf(digits)) {
+        // More digits than an extended value holds as a whole number (a long
+        // fraction such as 1.000...0 with thousands of zeros): the scaled
+        // accumulation would be inf/inf although the value is in range. Such
+        // a text is read correctly rounded from its digits instead, written
+        // without a decimal point so that no locale can change the reading;
+        // only a value beyond the extended range fails.
+        allDigits += 'e';
+        allDigits += std::to_string(scale);
+        value = std::strtold(allDigits.c_str(), nullptr);
+    } else if (scale > 0)
         value *= std::pow(10.0L, static_cast<long double>(scale));
     else if (scale < 0)
         value /= std::pow(10.0L, static_cast<long double>(-scale));

@@ -80,6 +80,18 @@ TEST_P(Separator, ParseFloatTable)
     }
 }
 
+// More digits than an extended value holds as a whole number: a long
+// fraction still reads as its value; only a value beyond the range fails.
+TEST_P(Separator, ParseFloatDigitsBeyondTheAccumulation)
+{
+    const std::string zeros(4940, '0');
+    EXPECT_EQ(parseFloat(withSep("1." + zeros)), 1.0L);
+    EXPECT_EQ(parseFloat(withSep("-0.5" + zeros + "e2")), -50.0L);
+    EXPECT_EQ(parseFloat(withSep("12" + zeros + "e-499")), 1.2e4442L);
+    const std::string beyond = withSep("12" + zeros);
+    EXPECT_EQ(conversionMessage(parseFloat, beyond), "'" + beyond + "' is not a valid floating point value");
+}
+
 INSTANTIATE_TEST_SUITE_P(PointAndComma, Separator, ::testing::Values('.', ','));
 
 TEST(NumberText, CommaLocale)
