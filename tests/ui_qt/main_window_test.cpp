@@ -1,0 +1,624 @@
+// Widget tests of the main window on the offscreen platform. Message boxes
+// are recorded instead of shown; "koniec", closing and a failed start run
+// in a child process (this executable, started again with
+// LEARNSCHED_UI_QT_CHILD set).
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "model/number_text.h"
+#include "model/problem_state.h"
+#include "model/random_source.h"
+#include "ui/form.h"
+#include "ui/qt/application.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/message_boxes.h"
+#include "ui/qt/progress_dialog.h"
+
+using namespace learnsched;
+using learnsched::qt::MainWindow;
+
+namespace {
+
+struct ShownBox {
+    QString caption;
+    QString text;
+    bool onWindowThread;
+};
+
+class RecordingBoxes final : public qt::MessageBoxes {
+public:
+    void showErrorBox(QWidget*, const QString& caption, const QString& text) override
+    {
+        shown.push_back({caption, text, QThread::currentThread() == qApp->thread()});
+    }
+    std::vector<ShownBox> shown;
+};
+
+// Collects the boxes of a headless run of the form.
+class CollectingSink final : public MessageSink {
+public:
+    void showError(const std::string& text) override { errors.push_back(text); }
+    void showPowReport(const std::string& text) override { reports.push_back(text); }
+    std::vector<std::string> errors, reports;
+};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+const FieldId kButton1Fields[] = {FieldId::HCmax, FieldId::wynikh, FieldId::wynikAG, FieldId::GCmax,
+                                  FieldId::wynik1, FieldId::G2Cmax, FieldId::wynik2, FieldId::G3Cmax,
+                                  FieldId::wynik3, FieldId::G4Cmax, FieldId::wynik4, FieldId::SGCmax,
+                                  FieldId::wynikhg};
+const FieldId kButton2Fields[] = {FieldId::PZCmax, FieldId::wynikpz};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingBoxes> boxes_;
+    std::unique_ptr<MainWindow> w_;
+
+    // Moves the focus into the field the way Tab or a click does (so the
+    // rule of the field left runs) and types text over its content.
+    void enter(FieldId f, const QString& text)
+    {
+        QLineEdit* e = w_->edit(f);
+        e->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), e);
+        e->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(e, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(e, text);
+    }
+
+    // A click as the window system delivers it: to the window first, which
+    // hands it to the widget under the pointer.
+    void click(QWidget* widget)
+    {
+        QWidget* top = widget->window();
+        const QPoint at = widget->mapTo(top, widget->rect().center());
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
+    bool waitForCommand(int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (w_->commandRunning() && t.elapsed() < timeoutMs) QTest::qWait(10);
+        return !w_->commandRunning();
+    }
+
+private slots:
+    void init()
+    {
+        problem = ProblemState{};
+        setRandomState(kRandomStartState);
+        QLocale::setDefault(QLocale::c());
+        boxes_ = std::make_unique<RecordingBoxes>();
+        w_ = std::make_unique<MainWindow>(*boxes_);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    }
+
+    void cleanup()
+    {
+        w_.reset();
+        boxes_.reset();
+        QLocale::setDefault(QLocale::c());
+        setDecimalSeparator('.');
+    }
+
+    void startState()
+    {
+        QCOMPARE(w_->windowTitle(), QStringLiteral("Problem szeregowania zadan z efektem uczenia sie"));
+        const std::pair<FieldId, const char*> texts[] = {
+            {FieldId::los, "5000"},       {FieldId::lpokolen, "20"},     {FieldId::prodzicielska, "1000"},
+            {FieldId::pmx1, "4"},         {FieldId::pmx2, "6"},          {FieldId::pmutacji, "10"},
+            {FieldId::MaskEdit1, "10"},   {FieldId::HCmax, "HCmax"},     {FieldId::TimeClock, "TimeClock"},
+            {FieldId::wynikAG, "wynikAG"}, {FieldId::GCmax, "GCmax"},    {FieldId::G2Cmax, "G2Cmax"},
+            {FieldId::G3Cmax, "GpulaCmax"}, {FieldId::G4Cmax, "GlastCmax"}, {FieldId::SGCmax, "SGCmax"},
+            {FieldId::TimeClockPZ, "TimeClockPZ"}, {FieldId::PZCmax, "PZCmax"},
+        };
+        for (const auto& [f, t] : texts) QCOMPARE(w_->shownText(f), QString::fromUtf8(t));
+        for (FieldId f : {FieldId::wynik1, FieldId::wynik2, FieldId::wynik3, FieldId::wynik4, FieldId::wynikh,
+                          FieldId::wynikhg, FieldId::wynikpz})
+            QCOMPARE(w_->shownText(f), QString::fromUtf8(kDashLine));
+        for (int j = 0; j < kMaxJobs; ++j) {
+            for (FieldId f : {aField(j), eField(j)}) {
+                QVERIFY(w_->shownText(f).isEmpty());
+                QCOMPARE(w_->control(f)->isEnabled(), j < 10);
+                QCOMPARE(w_->jobCaption(f)->isEnabled(), j < 10);
+                QCOMPARE(w_->control(f)->width(), 25);
+            }
+            QCOMPARE(w_->jobCaption(aField(j))->text(), QStringLiteral("a%1").arg(j + 1));
+            QCOMPARE(w_->jobCaption(eField(j))->text(), QStringLiteral("e%1").arg(j + 1));
+        }
+        for (int p = 1; p <= 4; ++p) QCOMPARE(w_->presetAction(p)->isChecked(), p == 1);
+        QCOMPARE(w_->presetAction(3)->text(), QStringLiteral("a(0,1000), b(0,0.001), e<1,4>, L(0,4)"));
+
+        const std::pair<const char*, const char*> groups[] = {
+            {"GroupBox6", "Parametry problemu"},  {"GroupBox3", "Przegląd zupelny"},
+            {"GroupBox1", "Parametry ewolucji"},  {"GroupBox4", "Heurystyka"},
+            {"GroupBox5", "Hybryda genetyczno-zstępujący"}, {"GroupBox2", "Przegląd populacji"},
+        };
+        for (const auto& [name, title] : groups) {
+            auto* g = w_->findChild<QGroupBox*>(QString::fromUtf8(name));
+            QVERIFY2(g, name);
+            QCOMPARE(g->title(), QString::fromUtf8(title));
+        }
+        const std::pair<const char*, const char*> labels[] = {
+            {"Label8", "Liczba zadań [6..20]"}, {"Label12", "n="}, {"Label13", "0 <"}, {"Label14", "100 >"},
+            {"StaticText4", "punkty krzyżowania PMX : "}, {"StaticText5", " prawdopodobieństwo mutacji :"},
+            {"StaticText6", "algorytm selekcji  : zmodyfikowana ruletka dyskrymiująca"},
+            {"StaticText9", "n=15 czas obliczeń od 4 do 12 dni"}, {"Label5", "C H R O M O S O M Y"},
+            {"Label3", "kolejny osobnik (nr. 2)"}, {"Label4", "Najsłabszy osobnik"},
+            {"StatusPanel1", "System symulacji strojenia algorytmów  genetycznych - 2006"}, {"StatusPanel2", ""},
+        };
+        for (const auto& [name, text] : labels) {
+            auto* l = w_->findChild<QLabel*>(QString::fromUtf8(name));
+            QVERIFY2(l, name);
+            QCOMPARE(l->text(), QString::fromUtf8(text));
+        }
+        QCOMPARE(w_->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->width(), 380);
+        QCOMPARE(w_->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->width(), 100);
+        QCOMPARE(w_->button1()->text(), QStringLiteral("Oblicz"));
+        QCOMPARE(w_->button1()->font().pixelSize(), 13);
+        QCOMPARE(w_->button2()->palette().color(QPalette::ButtonText), QColor(Qt::red));
+        QVERIFY(static_cast<QLabel*>(w_->control(FieldId::PZCmax))->font().bold());
+        QCOMPARE(w_->control(FieldId::GCmax)->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
+
+        // The menu: "&Plik" > "koniec", "Opcje" > "Parametry" > presets, "Info".
+        QStringList top;
+        for (QAction* a : w_->menuBar()->actions()) top << a->text();
+        QCOMPARE(top, (QStringList{QStringLiteral("&Plik"), QStringLiteral("Opcje"), QStringLiteral("Info")}));
+        QCOMPARE(w_->koniecAction()->text(), QStringLiteral("koniec"));
+        QVERIFY(!w_->infoAction()->menu());
+    }
+
+    void infoDoesNothing()
+    {
+        enter(FieldId::lpokolen, QStringLiteral("x"));
+        std::array<QString, kFieldCount> before;
+        for (int i = 0; i < kFieldCount; ++i) before[i] = w_->shownText(static_cast<FieldId>(i));
+        w_->infoAction()->trigger();
+        for (int i = 0; i < kFieldCount; ++i) QCOMPARE(w_->shownText(static_cast<FieldId>(i)), before[i]);
+        QVERIFY(boxes_->shown.empty());
+    }
+
+    // Tab walks the order los, Button1, lpokolen, pmx2, prodzicielska,
+    // pmx1, pmutacji, wynikAG, Button2, HCmax, SGCmax, the enabled job
+    // fields, MaskEdit1, losuj and back; leaving an empty job field shows
+    // the conversion error with '' in it.
+    void tabOrderSkipsDisabledJobFields()
+    {
+        QStringList expected = {"Button1", "lpokolen", "pmx2", "prodzicielska", "pmx1",  "pmutacji",
+                                "wynikAG", "Button2",  "HCmax", "SGCmax"};
+        for (int j = 1; j <= 10; ++j) expected << QStringLiteral("a%1").arg(j);
+        for (int j = 1; j <= 10; ++j) expected << QStringLiteral("e%1").arg(j);
+        expected << "MaskEdit1" << "losuj" << "los";
+        QCOMPARE(QApplication::focusWidget(), w_->edit(FieldId::los));
+        QStringList visited;
+        for (int i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, expected);
+        // Ten empty a fields and ten empty e fields were left.
+        QCOMPARE(boxes_->shown.size(), std::size_t{20});
+        QCOMPARE(boxes_->shown.front().text, QStringLiteral("'' is not a valid floating point value."));
+        QCOMPARE(boxes_->shown.back().text, QStringLiteral("'' is not a valid integer value."));
+        QCOMPARE(boxes_->shown.front().caption, qt::applicationTitle());
+    }
+
+    // The change rule of los runs on every edit; its exit rule when the
+    // focus leaves.
+    void losRulesFollowEditsAndFocus()
+    {
+        QLineEdit* los = w_->edit(FieldId::los);
+        enter(FieldId::los, QString());
+        QCOMPARE(boxes_->shown.size(), std::size_t{1});
+        QCOMPARE(boxes_->shown[0].text, QStringLiteral("'' is not a valid integer value."));
+        QTest::keyClicks(los, QStringLiteral("49"));
+        QCOMPARE(problem.populationSize, 49);
+        QTest::keyClick(los, Qt::Key_Tab);
+        QCOMPARE(los->text(), QStringLiteral("5000"));
+        QCOMPARE(problem.populationSize, 5000);
+        QCOMPARE(boxes_->shown.size(), std::size_t{1});
+    }
+
+    // With the focus in MaskEdit1 holding "7", a click on losuj applies the
+    // job-count rule and then draws seven jobs.
+    void losujAppliesJobCountRuleFirst()
+    {
+        enter(FieldId::MaskEdit1, QStringLiteral("7"));
+        const ProblemState before = problem;
+        const std::uint32_t random = randomState();
+        click(w_->losujButton());
+        QVERIFY(boxes_->shown.empty());
+        QCOMPARE(problem.n, 7);
+        QCOMPARE(w_->shownText(FieldId::pmx1), QStringLiteral("2"));
+        QCOMPARE(w_->shownText(FieldId::pmx2), QStringLiteral("4"));
+        for (int j = 0; j < kMaxJobs; ++j) {
+            QCOMPARE(w_->shownText(aField(j)).isEmpty(), j >= 7);
+            QCOMPARE(w_->control(eField(j))->isEnabled(), j < 7);
+        }
+        const ProblemState drawn = problem;
+
+        // The same steps on the form alone give the same texts and values.
+        problem = before;
+        setRandomState(random);
+        CollectingSink sink;
+        TForm1 reference(sink);
+        reference.FormShow();
+        reference.userEdit(FieldId::MaskEdit1, "7");
+        reference.MaskEdit1Exit();
+        reference.losujClick();
+        for (int j = 0; j < kMaxJobs; ++j) {
+            QCOMPARE(w_->shownText(aField(j)), q(reference.text(aField(j))));
+            QCOMPARE(w_->shownText(eField(j)), q(reference.text(eField(j))));
+        }
+        QVERIFY(drawn.a == problem.a && drawn.b == problem.b && drawn.e == problem.e && drawn.L == problem.L);
+    }
+
+    void conversionErrorComesBeforeTheClick_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("lpokolen, Button2") << int(FieldId::lpokolen) << "1x" << "Button2"
+                                           << "'1x' is not a valid integer value.";
+        QTest::newRow("a1, Button1") << int(FieldId::a1) << "1,5" << "Button1"
+                                     << "'1,5' is not a valid floating point value.";
+        QTest::newRow("MaskEdit1, losuj") << int(FieldId::MaskEdit1) << "" << "losuj"
+                                          << "'' is not a valid integer value.";
+    }
+
+    // The box appears when the focus leaves the field; the click that moved
+    // it runs no command. The next click does.
+    void conversionErrorComesBeforeTheClick()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        enter(static_cast<FieldId>(field), typed);
+        QVERIFY(boxes_->shown.empty());
+        auto* b = w_->findChild<QPushButton*>(button);
+        QSignalSpy clicked(b, &QPushButton::clicked);
+        click(b);
+        QCOMPARE(boxes_->shown.size(), std::size_t{1});
+        QCOMPARE(boxes_->shown[0].caption, qt::applicationTitle());
+        QCOMPARE(boxes_->shown[0].text, message);
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(!w_->commandRunning());
+        QCOMPARE(w_->shownText(FieldId::HCmax), QStringLiteral("HCmax"));
+        QCOMPARE(w_->shownText(FieldId::PZCmax), QStringLiteral("PZCmax"));
+        QVERIFY(w_->shownText(eField(1)).isEmpty());
+        QCOMPARE(QApplication::focusWidget(), b);
+
+        if (button == QStringLiteral("losuj")) {
+            click(b);
+            QCOMPARE(clicked.count(), 1);
+            QVERIFY(!w_->shownText(eField(1)).isEmpty());
+        }
+    }
+
+    // The production box during a click: error icon, one OK button, the
+    // application's title; after it the button is not left pressed and its
+    // command has not run.
+    void realBoxDuringAClick()
+    {
+        qt::DialogMessageBoxes dialogs;
+        MainWindow w(dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QString seen;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            seen = QStringLiteral("%1|%2|%3|%4")
+                       .arg(box->windowTitle(), box->text())
+                       .arg(box->icon() == QMessageBox::Critical)
+                       .arg(box->buttons().size());
+            box->button(QMessageBox::Ok)->click();
+        });
+        closer.start(20);
+        QLineEdit* pmutacji = w.edit(FieldId::pmutacji);
+        pmutacji->setFocus(Qt::TabFocusReason);
+        pmutacji->selectAll();
+        QTest::keyClicks(pmutacji, QStringLiteral("1x"));
+        QSignalSpy clicked(w.button1(), &QPushButton::clicked);
+        click(w.button1());
+        QCOMPARE(seen, QStringLiteral("learnsched|'1x' is not a valid integer value.|1|1"));
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(!w.button1()->isDown());
+        QVERIFY(!w.commandRunning());
+        QCOMPARE(w.shownText(FieldId::HCmax), QStringLiteral("HCmax"));
+    }
+
+    // Closing the window while a command runs stops the command first.
+    void closingDuringACommandCancelsIt()
+    {
+        enter(FieldId::lpokolen, QStringLiteral("100000"));
+        click(w_->button1());
+        QVERIFY(w_->commandRunning());
+        w_->close();
+        QVERIFY(w_->isVisible());
+        QVERIFY(waitForCommand(5000));
+        QTRY_VERIFY(!w_->isVisible());
+        QVERIFY(boxes_->shown.empty());
+        QCOMPARE(w_->shownText(FieldId::wynikAG), QStringLiteral("wynikAG"));
+    }
+
+    // Menu commands move no focus, so no field rule runs before them.
+    void menuRunsNoFieldRule()
+    {
+        enter(FieldId::lpokolen, QStringLiteral("x"));
+        QMenuBar* bar = w_->menuBar();
+        auto* options = w_->findChild<QMenu*>(QStringLiteral("Opcje1"));
+        auto* ranges = w_->findChild<QMenu*>(QStringLiteral("Parametry1"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(options->menuAction()).center());
+        QTRY_VERIFY(options->isVisible());
+        QTest::mouseClick(options, Qt::LeftButton, {}, options->actionGeometry(ranges->menuAction()).center());
+        QTRY_VERIFY(ranges->isVisible());
+        QTest::mouseClick(ranges, Qt::LeftButton, {}, ranges->actionGeometry(w_->presetAction(2)).center());
+        QTRY_VERIFY(!options->isVisible());
+        for (int p = 1; p <= 4; ++p) QCOMPARE(w_->presetAction(p)->isChecked(), p == 2);
+        QCOMPARE(problem.aMax, 500);
+        QCOMPARE(problem.eMax, 100);
+        QCOMPARE(problem.bMax, 0.05f);
+
+        int exits = 0;
+        w_->setExitFunction([&] { ++exits; });
+        auto* file = w_->findChild<QMenu*>(QStringLiteral("N1"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        QTRY_VERIFY(file->isVisible());
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(w_->koniecAction()).center());
+        QTRY_COMPARE(exits, 1);
+
+        QVERIFY(boxes_->shown.empty());
+        QCOMPARE(w_->shownText(FieldId::lpokolen), QStringLiteral("x"));
+        QCOMPARE(problem.generationCount, 20);
+        QCOMPARE(QApplication::focusWidget(), w_->edit(FieldId::lpokolen));
+    }
+
+    // Each compute command writes its own result fields, exactly as the
+    // form does on the window's thread, and leaves the other's alone.
+    void computeCommandsWriteTheirOwnFields()
+    {
+        enter(FieldId::MaskEdit1, QStringLiteral("8"));
+        enter(FieldId::lpokolen, QStringLiteral("5"));
+
+        for (int button : {1, 2}) {
+            QPushButton* b = button == 1 ? w_->button1() : w_->button2();
+            b->setFocus(Qt::TabFocusReason);  // the pending field rule runs now
+            std::array<QString, kFieldCount> before;
+            for (int i = 0; i < kFieldCount; ++i) before[i] = w_->shownText(static_cast<FieldId>(i));
+            const ProblemState state = problem;
+            const std::uint32_t random = randomState();
+
+            QSignalSpy finished(w_.get(), &MainWindow::commandFinished);
+            click(b);
+            QVERIFY(finished.wait(20000));
+            QVERIFY(boxes_->shown.empty());
+
+            problem = state;
+            setRandomState(random);
+            CollectingSink sink;
+            TForm1 reference(sink);
+            if (button == 1)
+                reference.Button1Click();
+            else
+                reference.Button2Click();
+            QVERIFY(sink.errors.empty());
+
+            std::vector<FieldId> own(button == 1 ? std::begin(kButton1Fields) : std::begin(kButton2Fields),
+                                     button == 1 ? std::end(kButton1Fields) : std::end(kButton2Fields));
+            own.push_back(button == 1 ? FieldId::TimeClock : FieldId::TimeClockPZ);
+            for (int i = 0; i < kFieldCount; ++i) {
+                const FieldId f = static_cast<FieldId>(i);
+                const bool written = std::find(own.begin(), own.end(), f) != own.end();
+                if (!written) {
+                    QCOMPARE(w_->shownText(f), before[i]);
+                } else if (f == FieldId::TimeClock || f == FieldId::TimeClockPZ) {
+                    QVERIFY(w_->shownText(f) != before[i]);  // a time, not reproducible
+                } else {
+                    QCOMPARE(w_->shownText(f), q(reference.text(f)));
+                    QVERIFY(w_->shownText(f) != before[i]);
+                }
+            }
+        }
+    }
+
+    void cancellingALongCommand_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("progress");
+        QTest::newRow("enumeration of 12 jobs") << 2 << int(FieldId::MaskEdit1) << "12" << " z 479001600 ";
+        QTest::newRow("100000 generations") << 1 << int(FieldId::lpokolen) << "100000" << " z 100000";
+    }
+
+    // Cancel (Esc) ends a long command at its next check: the fields it had
+    // not yet written keep their texts and no box appears. Input to the
+    // window is blocked meanwhile, and a locale change waits for the end of
+    // the command.
+    void cancellingALongCommand()
+    {
+        QFETCH(int, button);
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(QString, progress);
+        enter(static_cast<FieldId>(field), value);
+        QPushButton* start = button == 1 ? w_->button1() : w_->button2();
+        QPushButton* other = button == 1 ? w_->button2() : w_->button1();
+        click(start);
+        if (!w_->commandRunning())
+            QSKIP("the command ended before it could be cancelled; the other row cancels a longer one");
+        qt::CommandProgressDialog* dialog = w_->progressDialog();
+        // Before the dialog comes up, the window drops its input itself:
+        // not even the focus moves.
+        QVERIFY(!dialog->isVisible());
+        click(other);
+        click(w_->edit(FieldId::los));
+        QCOMPARE(QApplication::focusWidget(), start);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->phaseText().contains(progress), 5000);
+        QVERIFY(dialog->isModal());
+
+        // No other handler runs meanwhile.
+        click(other);
+        QTest::keyClick(w_->edit(FieldId::los), Qt::Key_1);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QEvent localeChange(QEvent::LocaleChange);
+        QApplication::sendEvent(w_.get(), &localeChange);
+        QCOMPARE(decimalSeparator(), '.');
+
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(waitForCommand(5000));
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(decimalSeparator(), ',');
+        QVERIFY(boxes_->shown.empty());
+        QCOMPARE(w_->shownText(FieldId::los), QStringLiteral("5000"));
+        if (button == 2) {
+            QCOMPARE(w_->shownText(FieldId::PZCmax), QStringLiteral("PZCmax"));
+            QCOMPARE(w_->shownText(FieldId::TimeClockPZ), QStringLiteral("TimeClockPZ"));
+            QCOMPARE(w_->shownText(FieldId::wynikpz), QString::fromUtf8(kDashLine));
+            QCOMPARE(w_->shownText(FieldId::HCmax), QStringLiteral("HCmax"));
+        } else {
+            // The heuristic ran before the algorithm and keeps its results;
+            // the algorithm's and the hybrid's fields keep their texts.
+            QVERIFY(w_->shownText(FieldId::HCmax) != QStringLiteral("HCmax"));
+            for (FieldId f : {FieldId::TimeClock, FieldId::wynikAG, FieldId::GCmax, FieldId::SGCmax})
+                QCOMPARE(w_->shownText(f), QString::fromUtf8(fieldName(f).c_str()));
+            QCOMPARE(w_->shownText(FieldId::wynik1), QString::fromUtf8(kDashLine));
+            QCOMPARE(w_->shownText(FieldId::PZCmax), QStringLiteral("PZCmax"));
+        }
+    }
+
+    // Boxes raised by a command on its thread are shown on the window's
+    // thread: the power function's report with the executable's name as
+    // caption, errors with the application's title.
+    void commandBoxesAppearOnTheWindowThread()
+    {
+        enter(FieldId::MaskEdit1, QStringLiteral("6"));
+        enter(FieldId::e1, QStringLiteral("-3"));
+        QSignalSpy finished(w_.get(), &MainWindow::commandFinished);
+        click(w_->button1());
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!boxes_->shown.empty());
+        QCOMPARE(boxes_->shown[0].caption, qt::executableFileName());
+        QCOMPARE(boxes_->shown[0].text, QStringLiteral("pow: DOMAIN error"));
+        for (const ShownBox& b : boxes_->shown) QVERIFY(b.onWindowThread);
+        for (std::size_t i = 1; i < boxes_->shown.size(); ++i) {
+            QCOMPARE(boxes_->shown[i].caption, qt::applicationTitle());
+            QVERIFY(boxes_->shown[i].text.endsWith(QLatin1Char('.')));
+        }
+    }
+
+    void theDecimalSeparatorFollowsTheLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        QEvent localeChange(QEvent::LocaleChange);
+        QApplication::sendEvent(w_.get(), &localeChange);
+        QCOMPARE(decimalSeparator(), ',');
+        enter(aField(2), QStringLiteral("0,5"));
+        QTest::keyClick(w_->edit(aField(2)), Qt::Key_Tab);
+        QVERIFY(boxes_->shown.empty());
+        QCOMPARE(problem.a[2], 0.5f);
+    }
+
+    void processEnds_data()
+    {
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("koniec") << "koniec" << "";
+        QTest::newRow("window closed") << "close" << "returned\n";
+        QTest::newRow("error during start") << "startup-error" << "box learnsched|Out of paper.\nreturned\n";
+    }
+
+    // "koniec" ends the process at once; closing the window and a failed
+    // start end it normally. The exit code is 0 every time.
+    void processEnds()
+    {
+        QFETCH(QString, child);
+        QFETCH(QString, output);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LEARNSCHED_UI_QT_CHILD"), child);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), output);
+    }
+};
+
+namespace {
+
+class PrintingBoxes final : public qt::MessageBoxes {
+public:
+    void showErrorBox(QWidget*, const QString& caption, const QString& text) override
+    {
+        std::printf("box %s|%s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+        std::fflush(stdout);
+    }
+};
+
+// The child processes of processEnds.
+int runChild(int argc, char** argv, const QString& what)
+{
+    PrintingBoxes boxes;
+    qt::ApplicationHooks hooks;
+    hooks.boxes = &boxes;
+    hooks.started = [what](MainWindow& w) {
+        if (what == QStringLiteral("startup-error")) throw std::runtime_error("Out of paper");
+        QTimer::singleShot(0, &w, [&w, what] {
+            if (what == QStringLiteral("koniec"))
+                w.koniecAction()->trigger();
+            else
+                w.close();
+        });
+    };
+    const int code = qt::runApplication(argc, argv, hooks);
+    std::printf("returned\n");
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QString child = qEnvironmentVariable("LEARNSCHED_UI_QT_CHILD");
+    if (!child.isEmpty()) return runChild(argc, argv, child);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"
