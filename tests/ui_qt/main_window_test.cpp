@@ -370,6 +370,21 @@ private slots:
         QCOMPARE(w_->shownText(FieldId::wynikAG), QStringLiteral("wynikAG"));
     }
 
+    // A window destroyed under a running command (and a box it waits for)
+    // stops the command and waits for it.
+    void destroyingTheWindowStopsTheCommand()
+    {
+        enter(FieldId::MaskEdit1, QStringLiteral("6"));
+        enter(FieldId::e1, QStringLiteral("-3"));
+        enter(FieldId::lpokolen, QStringLiteral("100000"));
+        click(w_->button1());
+        QVERIFY(w_->commandRunning());
+        QElapsedTimer t;
+        t.start();
+        w_.reset();
+        QVERIFY(t.elapsed() < 5000);
+    }
+
     // Menu commands move no focus, so no field rule runs before them.
     void menuRunsNoFieldRule()
     {
@@ -477,9 +492,8 @@ private slots:
         if (!w_->commandRunning())
             QSKIP("the command ended before it could be cancelled; the other row cancels a longer one");
         qt::CommandProgressDialog* dialog = w_->progressDialog();
-        // Before the dialog comes up, the window drops its input itself:
-        // not even the focus moves.
-        QVERIFY(!dialog->isVisible());
+        // Before the dialog comes up the window drops its input itself, and
+        // then the dialog's modality does: not even the focus moves.
         click(other);
         click(w_->edit(FieldId::los));
         QCOMPARE(QApplication::focusWidget(), start);

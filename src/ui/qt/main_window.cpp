@@ -171,9 +171,15 @@ MainWindow::~MainWindow()
     form_.setListener(nullptr);
     if (worker_.joinable()) {
         // Only reached when the window is destroyed under a running command
-        // (a test tearing down): stop it and wait.
+        // (a test tearing down): stop it and wait. A box the command is
+        // waiting for is answered without being shown.
+        destroying_ = true;
         cancel_.store(true);
-        worker_.join();
+        while (!workerDone_.load()) {
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+            QThread::msleep(1);
+        }
+        if (worker_.joinable()) worker_.join();
     }
 }
 
@@ -783,6 +789,7 @@ void MainWindow::startCommand(int button)
 {
     if (commandRunning()) return;
     cancel_.store(false);
+    workerDone_.store(false);
     reported_.store(false);
     done_.store(0);
     total_.store(0);
@@ -808,12 +815,14 @@ void MainWindow::startCommand(int button)
         // Queued behind the command's last text, so every result is shown
         // when this arrives.
         QMetaObject::invokeMethod(this, [this] { finishCommand(); }, Qt::QueuedConnection);
+        workerDone_.store(true);
     });
 }
 
 void MainWindow::finishCommand()
 {
     if (worker_.joinable()) worker_.join();
+    if (destroying_) return;
     showTimer_.stop();
     progressTimer_.stop();
     progress_->hide();
@@ -846,6 +855,7 @@ void MainWindow::updateProgress()
 void MainWindow::showBox(const QString& caption, const QString& text, bool isError)
 {
     auto show = [this, caption, text, isError] {
+        if (destroying_) return;
         if (isError) ++errorsShown_;
         QWidget* parent = this;
         if (commandRunning()) {

@@ -136,6 +136,8 @@ private:
     // The running command.
     std::thread worker_;
     std::atomic<bool> cancel_{false};
+    std::atomic<bool> workerDone_{false};
+    bool destroying_ = false;
     std::atomic<bool> reported_{false};
     std::atomic<int> phase_{0};
     std::atomic<std::int64_t> done_{0};
