@@ -497,8 +497,10 @@ private slots:
         click(other);
         click(w_->edit(FieldId::los));
         QCOMPARE(QApplication::focusWidget(), start);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->phaseText().contains(progress), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w_->commandRunning() || (dialog->isVisible() && dialog->phaseText().contains(progress)),
+                                 5000);
+        if (!w_->commandRunning())
+            QSKIP("the command ended before it could be cancelled; the other row cancels a longer one");
         QVERIFY(dialog->isModal());
 
         // No other handler runs meanwhile.
