@@ -45,6 +45,22 @@ bool fastPathsApply(const ProblemState& s)
     return largestCost * s.n <= static_cast<long double>(FLT_MAX) / 4;
 }
 
+long double CostTable::directCost(const ProblemState& s, std::int32_t experienceSum, int job)
+{
+    // The same operations, in the same order and at the same precision, as
+    // one slot of evaluateOrder: E and L_j widened exactly to double, the
+    // power at extended precision, times b_j, then a_j minus that.
+    const float experience = static_cast<float>(experienceSum);
+    const long double p = pow(static_cast<double>(experience), static_cast<double>(s.L[job]));
+    const long double product = p * static_cast<long double>(s.b[job]);
+    return static_cast<long double>(s.a[job]) - product;
+}
+
+long double CostTable::costBeyondTable(std::int32_t experienceSum, int job) const
+{
+    return directCost(jobs_, experienceSum, job);
+}
+
 std::optional<CostTable> CostTable::build(const ProblemState& s)
 {
     if (!fastPathsApply(s)) return std::nullopt;
@@ -55,18 +71,11 @@ std::optional<CostTable> CostTable::build(const ProblemState& s)
         t.e_[j] = s.e[j];
         t.totalExperience_ += s.e[j];
     }
-    t.u_.assign(static_cast<std::size_t>(t.maxExperience_ + 1) * static_cast<std::size_t>(t.n_), 0.0L);
-    for (std::int32_t E = 1; E <= t.maxExperience_; ++E) {
+    t.jobs_ = s;
+    t.u_.assign(static_cast<std::size_t>(t.totalExperience_ + 1) * static_cast<std::size_t>(t.n_), 0.0L);
+    for (std::int32_t E = 1; E <= t.totalExperience_; ++E) {
         long double* row = t.u_.data() + static_cast<std::size_t>(E) * static_cast<std::size_t>(t.n_);
-        // The same operations, in the same order and at the same precision,
-        // as one slot of evaluateOrder: E and L_j widened exactly to double,
-        // the power at extended precision, times b_j, then a_j minus that.
-        const float experience = static_cast<float>(E);
-        for (int j = 0; j < t.n_; ++j) {
-            const long double p = pow(static_cast<double>(experience), static_cast<double>(s.L[j]));
-            const long double product = p * static_cast<long double>(s.b[j]);
-            row[j] = static_cast<long double>(s.a[j]) - product;
-        }
+        for (int j = 0; j < t.n_; ++j) row[j] = directCost(s, E, j);
     }
     return t;
 }

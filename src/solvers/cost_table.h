@@ -46,7 +46,7 @@ bool fastPathsApply(const ProblemState& s);
 class CostTable {
 public:
     // The table of the state's first n jobs, or nothing when fastPathsApply
-    // is false. Calls the power function n * (n * max e_j) times.
+    // is false. Calls the power function n * (e_0 + ... + e_n-1) times.
     static std::optional<CostTable> build(const ProblemState& s);
 
     int jobCount() const { return n_; }
@@ -58,7 +58,9 @@ public:
     std::int32_t experience(int job) const { return e_[job]; }
 
     // u(j, E) = a_j - pow(E, L_j) * b_j in extended precision, for
-    // 1 <= E <= maxExperience().
+    // 1 <= E <= totalExperience(). Only a sequence that holds a job twice
+    // (a child repaired over a segment wider than two) goes beyond; its
+    // slots are computed directly, with the same operations.
     long double cost(std::int32_t experienceSum, int job) const
     {
         return u_[static_cast<std::size_t>(experienceSum) * static_cast<std::size_t>(n_) +
@@ -89,7 +91,9 @@ public:
         for (int v = 0; v < n_; ++v) {
             const int j = seq[v];
             experienceSum += e_[j];
-            sum = static_cast<float>(row(experienceSum)[j] + static_cast<long double>(sum));
+            const long double u = experienceSum <= totalExperience_ ? row(experienceSum)[j]
+                                                                     : costBeyondTable(experienceSum, j);
+            sum = static_cast<float>(u + static_cast<long double>(sum));
         }
         return sum;
     }
@@ -99,11 +103,14 @@ public:
 
 private:
     CostTable() = default;
+    static long double directCost(const ProblemState& s, std::int32_t experienceSum, int job);
+    [[gnu::cold, gnu::noinline]] long double costBeyondTable(std::int32_t experienceSum, int job) const;
 
     int n_ = 0;
     std::int32_t maxExperience_ = 0;
     std::int32_t totalExperience_ = 0;
     std::int32_t e_[kMaxJobs] = {};
+    ProblemState jobs_;           // the instance the table was built from
     std::vector<long double> u_;  // row E holds u(0..n-1, E); row 0 is unused
 };
 

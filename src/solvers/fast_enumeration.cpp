@@ -55,28 +55,58 @@ float fromOrderedKey(std::uint32_t key)
 {
     return std::bit_cast<float>((key & 0x80000000u) ? (key & 0x7FFFFFFFu) : ~key);
 }
-float nextUp(float x) { return fromOrderedKey(orderedKey(x) + 1); }
-float nextDown(float x) { return fromOrderedKey(orderedKey(x) - 1); }
-
 // The largest float S with round_single(cost + S) <= limit, for a finite
 // cost and a limit that is not a not-a-number. The feasible sums form a
-// down-set (the step is monotone), so the answer is the neighbour of the
-// float nearest to limit - cost found by a step or two in either direction.
+// down-set, since the step is monotone: a search over the ordered keys,
+// galloping out from the float nearest to limit - cost and then halving.
+// The gallop matters: where |S| is far below |limit| the answer lies many
+// keys from the first guess (the step is flat over a whole unit in the last
+// place of the limit), and walking float by float would take ages.
 float largestSumWithin(long double cost, float limit)
 {
     if (limit == kMinusInfinity) return kMinusInfinity;
     if (limit == kPlusInfinity) return kPlusInfinity;
-    auto step = [cost](float sum) { return static_cast<float>(cost + static_cast<long double>(sum)); };
-    float s = static_cast<float>(static_cast<long double>(limit) - cost);
-    if (step(s) <= limit) {
-        // step(+inf) is +inf, above every finite limit: the walk stops there.
-        for (float up = nextUp(s); step(up) <= limit; up = nextUp(s)) s = up;
+    auto within = [cost, limit](std::uint64_t key) {
+        const float sum = fromOrderedKey(static_cast<std::uint32_t>(key));
+        return static_cast<float>(cost + static_cast<long double>(sum)) <= limit;
+    };
+    // step(-inf) = -inf is within every limit, step(+inf) = +inf beyond it.
+    const std::uint64_t lowest = orderedKey(kMinusInfinity);
+    const std::uint64_t highest = orderedKey(kPlusInfinity);
+    const std::uint64_t guess = orderedKey(static_cast<float>(static_cast<long double>(limit) - cost));
+    std::uint64_t lo, hi;  // within(lo), !within(hi)
+    if (within(guess)) {
+        lo = guess;
+        for (std::uint64_t d = 1;; d *= 2) {
+            if (lo + d >= highest) {
+                hi = highest;
+                break;
+            }
+            if (!within(lo + d)) {
+                hi = lo + d;
+                break;
+            }
+            lo += d;
+        }
     } else {
-        // step(-inf) is -inf, within every limit: the walk stops there.
-        do s = nextDown(s);
-        while (step(s) > limit);
+        hi = guess;
+        for (std::uint64_t d = 1;; d *= 2) {
+            if (hi <= lowest + d) {
+                lo = lowest;
+                break;
+            }
+            if (within(hi - d)) {
+                lo = hi - d;
+                break;
+            }
+            hi -= d;
+        }
     }
-    return s;
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        (within(mid) ? lo : hi) = mid;
+    }
+    return fromOrderedKey(static_cast<std::uint32_t>(lo));
 }
 
 class Progress {

@@ -96,6 +96,12 @@ TEST_F(FastCostTable, EvaluationHasTheBitsOfTheDirectEvaluation)
                 for (int v = 0; v < n; ++v)
                     if (g() % 4u == 0) seq[v] = static_cast<std::int16_t>(g() % static_cast<unsigned>(n));
             }
+            if (trial == 1) {
+                // The job with the largest e in every slot: the largest sum
+                // there is, beyond the permutations' total.
+                const auto largest = std::max_element(s.e.begin(), s.e.begin() + n) - s.e.begin();
+                for (int v = 0; v < n; ++v) seq[v] = static_cast<std::int16_t>(largest);
+            }
             Individual ind;
             JobSeq32 seq32{};
             for (int v = 0; v < kMaxJobs; ++v) {

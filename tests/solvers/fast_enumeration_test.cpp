@@ -105,28 +105,30 @@ TEST_F(FastEnumeration, IdenticalJobsGiveTheIdentity)
     }
 }
 
-// The literal search on every kind of instance, 6 to 9 jobs: more instances
-// where the search is short.
+// The literal search on every kind of instance, 6 to 9 jobs. It evaluates
+// n! + 1 orders with n calls of the power function each (about 2 s for 9
+// jobs), so the instances thin out as n grows; the exhaustive search below
+// covers many more.
 TEST_F(FastEnumeration, AgreesWithTheLiteralSearch)
 {
     std::mt19937 g(7);
     DiscardOutput out;
-    const int instancesFor[] = {40, 25, 10, 3};  // n = 6, 7, 8, 9
+    const int instancesFor[] = {30, 8, 2};  // n = 6, 7, 8
     int compared = 0;
-    for (Kind kind : allKinds()) {
-        for (int n = 6; n <= 9; ++n) {
-            for (int k = 0; k < instancesFor[n - 6]; ++k) {
-                const ProblemState s = makeInstance(kind, n, g);
-                problem = s;
-                const FastEnumerationResult fast = fastFor(s);
-                const EnumerationResult literal = enumerateLiteral(out);
-                expectSameAnswer(fast, literal.value, literal.order, n,
-                                 kindName(kind) + ", n = " + std::to_string(n) + ", instance " + std::to_string(k));
-                ++compared;
-            }
-        }
-    }
-    EXPECT_EQ(compared, 78 * static_cast<int>(allKinds().size()));
+    auto compare = [&](Kind kind, int n, int k) {
+        const ProblemState s = makeInstance(kind, n, g);
+        problem = s;
+        const FastEnumerationResult fast = fastFor(s);
+        const EnumerationResult literal = enumerateLiteral(out);
+        expectSameAnswer(fast, literal.value, literal.order, n,
+                         kindName(kind) + ", n = " + std::to_string(n) + ", instance " + std::to_string(k));
+        ++compared;
+    };
+    for (Kind kind : allKinds())
+        for (int n = 6; n <= 8; ++n)
+            for (int k = 0; k < instancesFor[n - 6]; ++k) compare(kind, n, k);
+    for (Kind kind : {Kind::Par2, Kind::Typed, Kind::ManyTies}) compare(kind, 9, 0);
+    EXPECT_EQ(compared, 40 * static_cast<int>(allKinds().size()) + 3);
 }
 
 // Orders whose optimum is reached many times: the first one in
@@ -136,25 +138,38 @@ TEST_F(FastEnumeration, FirstOfManyTiedOptimaWins)
     std::mt19937 g(11);
     DiscardOutput out;
     for (int k = 0; k < 30; ++k) {
-        const ProblemState s = makeInstance(Kind::ManyTies, 8, g);
+        const ProblemState s = makeInstance(Kind::ManyTies, 7, g);
         problem = s;
         const auto table = CostTable::build(s);
         ASSERT_TRUE(table.has_value());
-        // How often the optimum is reached, counted by brute force.
         const FastEnumerationResult fast = fastEnumerate(*table);
+        const EnumerationResult literal = enumerateLiteral(out);
+        expectSameAnswer(fast, literal.value, literal.order, 7, "tied instance " + std::to_string(k));
+        // How often the optimum is reached.
         JobSeq16 seq = identitySequence<JobSeq16>();
         int ties = 0;
         do ties += evaluateSequence(seq) == fast.best;
-        while (nextPermutation(seq, 8));
+        while (nextPermutation(seq, 7));
         EXPECT_GT(ties, 1) << k;
-        const EnumerationResult literal = enumerateLiteral(out);
-        expectSameAnswer(fast, literal.value, literal.order, 8, "tied instance " + std::to_string(k));
     }
 }
 
-TEST_F(FastEnumeration, AgreesWithAnExhaustiveSearchForTenAndElevenJobs)
+// The exhaustive search through the cost table: many instances of every
+// kind for 6 to 9 jobs, and some for 10 and 11.
+TEST_F(FastEnumeration, AgreesWithAnExhaustiveSearch)
 {
     std::mt19937 g(1234);
+    auto compare = [](const ProblemState& s, const std::string& what) {
+        const auto table = CostTable::build(s);
+        ASSERT_TRUE(table.has_value()) << what;
+        const FastEnumerationResult exhaustive = PrefixSearch(*table).run();
+        expectSameAnswer(fastEnumerate(*table), exhaustive.best, exhaustive.order, s.n, what);
+    };
+    for (Kind kind : allKinds())
+        for (int n = 6; n <= 9; ++n)
+            for (int k = 0; k < 20; ++k)
+                compare(makeInstance(kind, n, g),
+                        kindName(kind) + ", n = " + std::to_string(n) + ", instance " + std::to_string(k));
     struct Case {
         Kind kind;
         int n;
@@ -163,19 +178,10 @@ TEST_F(FastEnumeration, AgreesWithAnExhaustiveSearchForTenAndElevenJobs)
         {Kind::Par1, 10}, {Kind::Par2, 10}, {Kind::Par3, 10}, {Kind::Par4, 10}, {Kind::StartRanges, 10},
         {Kind::TwinJobs, 10}, {Kind::ManyTies, 10}, {Kind::Typed, 11}, {Kind::Par3, 11},
     };
-    for (const Case& c : cases) {
-        const ProblemState s = makeInstance(c.kind, c.n, g);
-        const auto table = CostTable::build(s);
-        ASSERT_TRUE(table.has_value());
-        const FastEnumerationResult exhaustive = PrefixSearch(*table).run();
-        expectSameAnswer(fastEnumerate(*table), exhaustive.best, exhaustive.order, c.n,
-                         kindName(c.kind) + ", n = " + std::to_string(c.n));
-    }
-    // And the default instance with 10 jobs.
+    for (const Case& c : cases)
+        compare(makeInstance(c.kind, c.n, g), kindName(c.kind) + ", n = " + std::to_string(c.n));
     problem.n = 10;
-    const auto table = CostTable::build(problem);
-    const FastEnumerationResult exhaustive = PrefixSearch(*table).run();
-    expectSameAnswer(fastEnumerate(*table), exhaustive.best, exhaustive.order, 10, "default instance");
+    compare(problem, "default instance, n = 10");
 }
 
 TEST_F(FastEnumeration, ReportsProgressAndCanBeCancelled)

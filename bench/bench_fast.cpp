@@ -1,0 +1,259 @@
+// The fast paths against the literal methods, in the same run:
+//  - evaluation: the cost table against evaluateSequence, 10 and 20 jobs;
+//  - enumeration: the literal search (8 to 10 jobs) and the dynamic program
+//    over job sets (8 to 10, 13 and 20 jobs; 20 jobs drawn from each preset);
+//  - population sort: sortPopulation against FastPopulationSorter on the
+//    nearly sorted population a generation leaves (5 000 and 100 000
+//    records, 20 jobs).
+// A fast benchmark's counter "x_literal" is the literal benchmark's time per
+// iteration divided by its own, when the literal one ran earlier in the same
+// process (it is 0 when a filter left the literal one out). The enumeration
+// benchmarks also check that both paths give the same value and order.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/evaluation.h"
+#include "model/problem_state.h"
+#include "model/random_source.h"
+#include "solvers/commands.h"
+#include "solvers/cost_table.h"
+#include "solvers/enumeration.h"
+#include "solvers/fast_enumeration.h"
+#include "solvers/fast_sort.h"
+#include "solvers/genetic.h"
+
+using namespace learnsched;
+
+namespace {
+
+// Seconds per iteration of the literal benchmarks, by name.
+std::map<std::string, double>& literalSeconds()
+{
+    static std::map<std::string, double> m;
+    return m;
+}
+
+class Stopwatch {
+public:
+    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+    double seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+void recordLiteral(const std::string& key, double seconds, std::int64_t iterations)
+{
+    literalSeconds()[key] = seconds / static_cast<double>(iterations);
+}
+
+void reportRatio(benchmark::State& st, const std::string& key, double seconds)
+{
+    const auto it = literalSeconds().find(key);
+    const double own = seconds / static_cast<double>(st.iterations());
+    st.counters["x_literal"] = it == literalSeconds().end() || own <= 0 ? 0.0 : it->second / own;
+}
+
+struct Preset {
+    std::int32_t aMax;
+    float bMax;
+    std::int32_t eMax;
+    float LMax;
+};
+constexpr Preset kPresets[4] = {{500, 0.1f, 10, 2.0f}, {500, 0.05f, 100, 1.0f}, {1000, 0.001f, 4, 4.0f},
+                                {10, 0.1f, 10, 0.1f}};
+
+// Jobs 0..n-1 drawn as the draw button draws them, from a private generator.
+ProblemState drawnInstance(int n, const Preset& p, std::uint32_t seed)
+{
+    std::mt19937 g(seed);
+    auto r = [&g] { return static_cast<std::int32_t>(g() & 0x7FFFu); };
+    ProblemState s;
+    s.n = n;
+    for (int i = 0; i < n; ++i) {
+        s.b[i] = static_cast<float>(static_cast<long double>(r()) * p.bMax / 32768.0L);
+        s.e[i] = 1 + static_cast<std::int32_t>((static_cast<std::int64_t>(r()) * p.eMax) / 32768);
+        s.L[i] = static_cast<float>(static_cast<long double>(r()) * p.LMax / 32768.0L);
+        s.a[i] = static_cast<float>(static_cast<long double>(r() * p.aMax) / 32768.0L);
+    }
+    return s;
+}
+
+// ------------------------------------------------------------- evaluation
+
+std::vector<JobSeq16> randomOrders(int n, int count)
+{
+    std::mt19937 g(42);
+    std::vector<JobSeq16> orders(static_cast<std::size_t>(count), identitySequence<JobSeq16>());
+    for (JobSeq16& s : orders) std::shuffle(s.begin(), s.begin() + n, g);
+    return orders;
+}
+
+void BM_Evaluation_Literal(benchmark::State& st)
+{
+    problem = ProblemState{};
+    problem.n = static_cast<int>(st.range(0));
+    const std::vector<JobSeq16> orders = randomOrders(problem.n, 1024);
+    std::size_t k = 0;
+    Stopwatch clock;
+    for (auto _ : st) benchmark::DoNotOptimize(evaluateSequence(orders[k++ & 1023]));
+    recordLiteral("evaluation/" + std::to_string(problem.n), clock.seconds(), st.iterations());
+}
+
+void BM_Evaluation_Table(benchmark::State& st)
+{
+    problem = ProblemState{};
+    problem.n = static_cast<int>(st.range(0));
+    const std::vector<JobSeq16> orders = randomOrders(problem.n, 1024);
+    const auto table = CostTable::build(problem);
+    std::size_t k = 0;
+    Stopwatch clock;
+    for (auto _ : st) benchmark::DoNotOptimize(table->evaluateSequence(orders[k++ & 1023]));
+    reportRatio(st, "evaluation/" + std::to_string(problem.n), clock.seconds());
+}
+
+// The table is built once per command: its cost on its own.
+void BM_CostTable_Build(benchmark::State& st)
+{
+    const ProblemState s = drawnInstance(20, kPresets[st.range(0)], 5);
+    for (auto _ : st) benchmark::DoNotOptimize(CostTable::build(s));
+    st.SetLabel("n = 20, preset par" + std::to_string(st.range(0) + 1));
+}
+
+// ------------------------------------------------------------ enumeration
+
+void BM_Enumeration_Literal(benchmark::State& st)
+{
+    DiscardOutput out;
+    problem = ProblemState{};
+    problem.n = static_cast<int>(st.range(0));
+    Stopwatch clock;
+    for (auto _ : st) benchmark::DoNotOptimize(enumerateLiteral(out).value);
+    recordLiteral("enumeration/" + std::to_string(problem.n), clock.seconds(), st.iterations());
+}
+
+void BM_Enumeration_Fast(benchmark::State& st)
+{
+    problem = ProblemState{};
+    problem.n = static_cast<int>(st.range(0));
+    // Table and search together: both belong to one command.
+    Stopwatch clock;
+    FastEnumerationResult r;
+    for (auto _ : st) {
+        const auto table = CostTable::build(problem);
+        r = fastEnumerate(*table);
+        benchmark::DoNotOptimize(r.best);
+    }
+    reportRatio(st, "enumeration/" + std::to_string(problem.n), clock.seconds());
+    st.counters["PZCmax"] = r.best;
+    st.counters["MiB"] = static_cast<double>(std::int64_t{8} << problem.n) / (1 << 20);
+    if (problem.n <= 10) {
+        // The literal answer, for the record: it must be the same.
+        DiscardOutput out;
+        const EnumerationResult literal = enumerateLiteral(out);
+        if (literal.value != r.best ||
+            !std::equal(r.order.begin(), r.order.begin() + problem.n, literal.order.begin()))
+            st.SkipWithError("differs from the literal search");
+    }
+}
+
+void BM_Enumeration_Fast_Preset(benchmark::State& st)
+{
+    const int preset = static_cast<int>(st.range(0));
+    const std::uint32_t seed = static_cast<std::uint32_t>(st.range(1));
+    const ProblemState s = drawnInstance(20, kPresets[preset], seed);
+    FastEnumerationResult r;
+    for (auto _ : st) {
+        const auto table = CostTable::build(s);
+        if (!table) {
+            st.SkipWithError("the fast path does not apply");
+            break;
+        }
+        r = fastEnumerate(*table);
+        benchmark::DoNotOptimize(r.best);
+    }
+    st.SetLabel("n = 20, preset par" + std::to_string(preset + 1));
+    st.counters["PZCmax"] = r.best;
+}
+
+// ----------------------------------------------------------------- sort
+
+// The population as the end of a generation leaves it, before its sort:
+// initial population built and sorted, then one generation's pairs.
+const std::vector<Individual>& nearlySorted(std::int32_t size)
+{
+    static std::map<std::int32_t, std::vector<Individual>> cache;
+    auto it = cache.find(size);
+    if (it != cache.end()) return it->second;
+    problem = ProblemState{};
+    problem.n = 20;
+    problem.populationSize = size;
+    problem.parentPoolSize = size / 5;
+    setRandomState(kRandomStartState);
+    std::vector<Individual> p(static_cast<std::size_t>(size));
+    buildInitialPopulation(p);
+    FastPopulationSorter().sort(p, 0, size - 1);
+    PmxSegments segments;
+    for (std::int32_t pair = 0; pair < problem.parentPoolSize / 2; ++pair) breedPair(p, pair, segments);
+    return cache.emplace(size, std::move(p)).first->second;
+}
+
+void BM_Sort_Literal(benchmark::State& st)
+{
+    const auto size = static_cast<std::int32_t>(st.range(0));
+    const std::vector<Individual>& start = nearlySorted(size);
+    std::vector<Individual> p;
+    double seconds = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        p = start;
+        st.ResumeTiming();
+        Stopwatch clock;
+        sortPopulation(p, 0, size - 1);
+        seconds += clock.seconds();
+    }
+    recordLiteral("sort/" + std::to_string(size), seconds, st.iterations());
+}
+
+void BM_Sort_Fast(benchmark::State& st)
+{
+    const auto size = static_cast<std::int32_t>(st.range(0));
+    const std::vector<Individual>& start = nearlySorted(size);
+    std::vector<Individual> p;
+    FastPopulationSorter sorter;
+    double seconds = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        p = start;
+        st.ResumeTiming();
+        Stopwatch clock;
+        sorter.sort(p, 0, size - 1);
+        seconds += clock.seconds();
+    }
+    reportRatio(st, "sort/" + std::to_string(size), seconds);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Evaluation_Literal)->Arg(10)->Arg(20);
+BENCHMARK(BM_Evaluation_Table)->Arg(10)->Arg(20);
+BENCHMARK(BM_CostTable_Build)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Enumeration_Literal)->Arg(8)->Arg(9)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Enumeration_Fast)->Arg(8)->Arg(9)->Arg(10)->Arg(13)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Enumeration_Fast_Preset)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Sort_Literal)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Literal)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Sort_Fast)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
