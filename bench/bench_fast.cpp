@@ -9,6 +9,8 @@
 // iteration divided by its own, when the literal one ran earlier in the same
 // process (it is 0 when a filter left the literal one out). The enumeration
 // benchmarks also check that both paths give the same value and order.
+// (DoNotOptimize takes const references: the read-write form of this
+// version of the library can lose a float written in the loop.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/evaluation.h"
@@ -152,7 +155,7 @@ void BM_Enumeration_Fast(benchmark::State& st)
     for (auto _ : st) {
         const auto table = CostTable::build(problem);
         r = fastEnumerate(*table);
-        benchmark::DoNotOptimize(r.best);
+        benchmark::DoNotOptimize(std::as_const(r.best));
     }
     reportRatio(st, "enumeration/" + std::to_string(problem.n), clock.seconds());
     st.counters["PZCmax"] = r.best;
@@ -180,7 +183,7 @@ void BM_Enumeration_Fast_Preset(benchmark::State& st)
             break;
         }
         r = fastEnumerate(*table);
-        benchmark::DoNotOptimize(r.best);
+        benchmark::DoNotOptimize(std::as_const(r.best));
     }
     st.SetLabel("n = 20, preset par" + std::to_string(preset + 1));
     st.counters["PZCmax"] = r.best;
@@ -188,30 +191,38 @@ void BM_Enumeration_Fast_Preset(benchmark::State& st)
 
 // ----------------------------------------------------------------- sort
 
-// The population as the end of a generation leaves it, before its sort:
-// initial population built and sorted, then one generation's pairs.
-const std::vector<Individual>& nearlySorted(std::int32_t size)
+// The population as the given generation leaves it before its sort, with
+// the default pool of 1000: initial population built and sorted, the
+// generations before, then this generation's pairs. By the last of the
+// default 20 generations few children beat the records near rank 0, so
+// most partitions move nothing.
+// With generations = 0: the initial population before the run's first
+// sort, in random order.
+const std::vector<Individual>& population(std::int32_t size, int generations)
 {
-    static std::map<std::int32_t, std::vector<Individual>> cache;
-    auto it = cache.find(size);
+    static std::map<std::pair<std::int32_t, int>, std::vector<Individual>> cache;
+    auto it = cache.find({size, generations});
     if (it != cache.end()) return it->second;
     problem = ProblemState{};
     problem.n = 20;
     problem.populationSize = size;
-    problem.parentPoolSize = size / 5;
+    problem.parentPoolSize = 1000;  // the default pool, whatever the size
     setRandomState(kRandomStartState);
     std::vector<Individual> p(static_cast<std::size_t>(size));
     buildInitialPopulation(p);
-    FastPopulationSorter().sort(p, 0, size - 1);
-    PmxSegments segments;
-    for (std::int32_t pair = 0; pair < problem.parentPoolSize / 2; ++pair) breedPair(p, pair, segments);
-    return cache.emplace(size, std::move(p)).first->second;
+    FastPopulationSorter sorter;
+    for (int generation = 1; generation <= generations; ++generation) {
+        sorter.sort(p, 0, size - 1);
+        PmxSegments segments;
+        for (std::int32_t pair = 0; pair < problem.parentPoolSize / 2; ++pair) breedPair(p, pair, segments);
+    }
+    return cache.emplace(std::make_pair(size, generations), std::move(p)).first->second;
 }
 
 void BM_Sort_Literal(benchmark::State& st)
 {
     const auto size = static_cast<std::int32_t>(st.range(0));
-    const std::vector<Individual>& start = nearlySorted(size);
+    const std::vector<Individual>& start = population(size, static_cast<int>(st.range(1)));
     std::vector<Individual> p;
     double seconds = 0;
     for (auto _ : st) {
@@ -222,13 +233,13 @@ void BM_Sort_Literal(benchmark::State& st)
         sortPopulation(p, 0, size - 1);
         seconds += clock.seconds();
     }
-    recordLiteral("sort/" + std::to_string(size), seconds, st.iterations());
+    recordLiteral("sort/" + std::to_string(size) + "/" + std::to_string(st.range(1)), seconds, st.iterations());
 }
 
 void BM_Sort_Fast(benchmark::State& st)
 {
     const auto size = static_cast<std::int32_t>(st.range(0));
-    const std::vector<Individual>& start = nearlySorted(size);
+    const std::vector<Individual>& start = population(size, static_cast<int>(st.range(1)));
     std::vector<Individual> p;
     FastPopulationSorter sorter;
     double seconds = 0;
@@ -240,7 +251,7 @@ void BM_Sort_Fast(benchmark::State& st)
         sorter.sort(p, 0, size - 1);
         seconds += clock.seconds();
     }
-    reportRatio(st, "sort/" + std::to_string(size), seconds);
+    reportRatio(st, "sort/" + std::to_string(size) + "/" + std::to_string(st.range(1)), seconds);
 }
 
 }  // namespace
@@ -254,6 +265,13 @@ BENCHMARK(BM_Enumeration_Fast_Preset)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_Sort_Literal)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sort_Literal)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Sort_Fast)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Second argument: the generation whose sort is timed (20: the last sort of
+// a default run; 0: the first sort, of the initial population).
+BENCHMARK(BM_Sort_Literal)->Args({5000, 20})->Args({5000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Literal)->Args({100000, 20})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Sort_Fast)
+    ->Args({5000, 20})
+    ->Args({5000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 20})
+    ->Unit(benchmark::kMillisecond);

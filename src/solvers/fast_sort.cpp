@@ -98,12 +98,14 @@ std::int32_t FastPopulationSorter::firstBelow(std::int32_t from, std::int32_t to
     return origin_ + (found - leaves_);
 }
 
-void FastPopulationSorter::exchange(Individual* population, std::int32_t x, std::int32_t y)
+void FastPopulationSorter::refresh(const Individual* population, std::int32_t from, std::int32_t to)
 {
-    if (x == y) return;
-    std::swap(population[x], population[y]);
-    update(x, population[x].cmax);
-    update(y, population[y].cmax);
+    std::int32_t left = leaves_ + (from - origin_);
+    std::int32_t right = leaves_ + (to - origin_);
+    for (std::int32_t node = left; node <= right; ++node) tree_[node] = population[origin_ + (node - leaves_)].cmax;
+    for (left >>= 1, right >>= 1; left >= 1; left >>= 1, right >>= 1)
+        for (std::int32_t node = left; node <= right; ++node)
+            tree_[node] = smaller(tree_[2 * node], tree_[2 * node + 1]);
 }
 
 void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, std::int32_t hi)
@@ -138,14 +140,22 @@ void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_
             scanSort(p, lo, hi);
             return;
         }
+        // The scan: every record below the pivot, in position order, goes
+        // to ++last. The search only looks beyond the record just moved,
+        // where nothing has changed yet, so the tree is brought up to date
+        // after the scan rather than on every exchange.
         const float pivot = p[lo].cmax;
         std::int32_t last = lo;
+        moved_.clear();
         std::int32_t i = firstBelow(lo + 1, hi, pivot);
         while (i >= 0) {
-            exchange(p, ++last, i);
+            ++last;
+            if (last != i) {
+                std::swap(p[last], p[i]);
+                moved_.push_back(i);
+            }
             // The next record below the pivot: a few neighbours first, then
-            // the tree. Positions after i are untouched by the exchanges so
-            // far.
+            // the tree.
             std::int32_t next = -1;
             const std::int32_t probeEnd = i + kProbe < hi ? i + kProbe : hi;
             for (std::int32_t k = i + 1; k <= probeEnd; ++k) {
@@ -157,7 +167,24 @@ void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_
             if (next < 0) next = firstBelow(probeEnd + 1, hi, pivot);
             i = next;
         }
-        exchange(p, lo, last);
+        if (last == lo) {
+            // Nothing below the pivot: the partition changes nothing.
+            ++lo;
+            continue;
+        }
+        std::swap(p[lo], p[last]);
+        // Positions lo..last and the scanned positions that received a
+        // record changed: a few point updates, or one pass over the range
+        // when that is cheaper.
+        const std::int64_t pointWork = 2 * (static_cast<std::int64_t>(moved_.size()) + (last - lo + 1)) *
+                                       std::bit_width(static_cast<std::uint32_t>(leaves_));
+        const std::int32_t reach = moved_.empty() || moved_.back() < last ? last : moved_.back();
+        if (pointWork > 2 * static_cast<std::int64_t>(reach - lo + 1)) {
+            refresh(p, lo, reach);
+        } else {
+            for (std::int32_t k = lo; k <= last; ++k) update(k, p[k].cmax);
+            for (std::int32_t k : moved_) update(k, p[k].cmax);
+        }
         if (last - lo < hi - last) {
             sortRange(p, lo, last - 1);
             lo = last + 1;

@@ -46,9 +46,11 @@ private:
     // The first position in from..to (inclusive) whose cmax is below x, or
     // -1.
     std::int32_t firstBelow(std::int32_t from, std::int32_t to, float x) const;
-    void exchange(Individual* population, std::int32_t x, std::int32_t y);
+    // Leaves from..to set again from the population, with their ancestors.
+    void refresh(const Individual* population, std::int32_t from, std::int32_t to);
 
     std::vector<float> tree_;  // leaves at leaves_ .. 2 * leaves_ - 1
+    std::vector<std::int32_t> moved_;  // scanned positions that received a record
     std::int32_t leaves_ = 0;
     std::int32_t origin_ = 0;  // population position of the first leaf
 };

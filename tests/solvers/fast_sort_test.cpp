@@ -125,8 +125,10 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
     struct Case {
         int n;
         std::int32_t size, pool;
+        int generations;
     };
-    for (const Case c : {Case{10, 5000, 1000}, Case{20, 5000, 1000}, Case{6, 600, 100}, Case{20, 10000, 200}}) {
+    for (const Case c : {Case{10, 5000, 1000, 20}, Case{20, 5000, 1000, 20}, Case{6, 600, 100, 20},
+                         Case{20, 10000, 200, 5}}) {
         fresh();
         problem.n = c.n;
         problem.populationSize = c.size;
@@ -134,7 +136,7 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
         std::vector<Individual> population(static_cast<std::size_t>(c.size));
         buildInitialPopulation(population);
         FastPopulationSorter sorter;  // reused from one sort to the next, as a run would
-        for (int generation = 0; generation <= 4; ++generation) {
+        for (int generation = 0; generation <= c.generations; ++generation) {
             if (generation > 0) {
                 PmxSegments segments;
                 for (std::int32_t p = 0; p < c.pool / 2; ++p) breedPair(population, p, segments);
