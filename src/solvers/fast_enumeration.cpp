@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "solvers/commands.h"
@@ -188,8 +189,12 @@ FastEnumerationResult fastEnumerate(const CostTable& table, const EnumerationPro
             }
         }
     }
-    // The value of that order, with the bits of its own evaluation.
+    // The value of that order, with the bits of its own evaluation. It is
+    // the optimum of the pass up; anything else would be a fault of this
+    // code, not of the instance.
     result.best = table.evaluateSequence(result.order);
+    if (placed != all || !(result.best == best[all]))
+        throw std::logic_error("fastEnumerate: the order does not reach the optimum");
     progress.report(fastEnumerationWork(n));
     return result;
 }
