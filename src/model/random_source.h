@@ -27,6 +27,13 @@ std::int32_t truncToInt(long double x);
 inline std::int32_t uniformDraw(std::int32_t r, std::int64_t k, std::int32_t c)
 {
     const std::int64_t product = static_cast<std::int64_t>(r) * k;
+    if (product >= 0 && c >= 0) {
+        // Every draw of the methods lands here: for a non-negative value,
+        // truncation toward zero is the floor, so integers give the same
+        // result without a trip through the x87 unit.
+        const std::int64_t v = c + (product >> 15);
+        return v <= INT32_MAX ? static_cast<std::int32_t>(v) : INT32_MIN;
+    }
     return truncToInt(static_cast<long double>(product) * 0x1p-15L + static_cast<long double>(c));
 }
 

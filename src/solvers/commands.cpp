@@ -1,6 +1,7 @@
 #include "solvers/commands.h"
 
 #include "solvers/compute.h"
+#include "solvers/fast_enumeration.h"
 #include "solvers/pow_reports.h"
 
 namespace learnsched {
@@ -21,7 +22,9 @@ ComputeResult computeCommand(CommandOutput& out)
 EnumerationResult enumerationCommand(CommandOutput& out)
 {
     PowReportScope reports(out);
-    return enumerateLiteral(out);
+    // Where no evaluation can report or raise, the answer comes from the
+    // dynamic program; elsewhere the literal search runs, reports and all.
+    return fastEnumerationApplies(problem) ? enumerateFast(out) : enumerateLiteral(out);
 }
 
 void runComputeCommand(CommandOutput& out) { (void)computeCommand(out); }

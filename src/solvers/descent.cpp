@@ -9,7 +9,7 @@
 
 namespace learnsched {
 
-DescentResult swapDescent(const DescentStart& start, CommandOutput& out)
+DescentResult swapDescent(const DescentStart& start, CommandOutput& out, const Evaluator& evaluate)
 {
     ProblemState& s = problem;
     const int n = s.n;
@@ -21,7 +21,7 @@ DescentResult swapDescent(const DescentStart& start, CommandOutput& out)
         for (int i = 0; i <= n - d - 1; ++i) {
             for (int j = 0; j < n; ++j) s.workSeq[j] = s.bestSeq[j];
             std::swap(s.workSeq[i], s.workSeq[i + d]);
-            const float v = evaluateSequence(s.workSeq);
+            const float v = evaluate.sequence(s.workSeq);
             // Equality counts: of several equally good trials the last wins.
             if (lessEqual(v, best.value)) {
                 best.value = v;

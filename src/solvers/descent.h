@@ -5,6 +5,7 @@
 
 #include "model/problem_state.h"
 #include "solvers/commands.h"
+#include "solvers/evaluator.h"
 
 namespace learnsched {
 
@@ -26,6 +27,6 @@ struct DescentResult {
 // counts) replaces it. Then wynikhg is emptied, SGCmax written and wynikhg
 // filled. A trial whose value is not a number raises "Invalid floating point
 // operation" before anything is shown.
-DescentResult swapDescent(const DescentStart& start, CommandOutput& out);
+DescentResult swapDescent(const DescentStart& start, CommandOutput& out, const Evaluator& evaluate = {});
 
 }  // namespace learnsched

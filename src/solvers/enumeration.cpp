@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "model/clock.h"
 #include "model/evaluation.h"
 #include "model/float_errors.h"
 #include "model/number_text.h"
+#include "solvers/cost_table.h"
+#include "solvers/fast_enumeration.h"
 
 namespace learnsched {
 
@@ -49,6 +53,14 @@ constexpr JobSeq16 kEnumStartSeq = identitySequence<JobSeq16>();
 // the search.
 constexpr std::int64_t kCheckpointMask = (std::int64_t{1} << 14) - 1;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+void showResult(CommandOutput& out, const EnumerationResult& result, int n)
+{
+    out.setText(ResultField::TimeClockPZ, numberText(result.elapsedSeconds));
+    out.setText(ResultField::wynikpz, "");
+    out.setText(ResultField::PZCmax, numberText(result.value));
+    out.setText(ResultField::wynikpz, sequenceText("", result.order.data(), n));
+}
 }  // namespace
 
 EnumerationResult enumerateLiteral(CommandOutput& out)
@@ -94,11 +106,37 @@ EnumerationResult enumerateLiteral(CommandOutput& out)
     result.order = s.bestSeq;
     result.iterations = counter - 1;
     out.progress(Phase::Enumeration, result.iterations, total);
+    showResult(out, result, n);
+    return result;
+}
 
-    out.setText(ResultField::TimeClockPZ, numberText(result.elapsedSeconds));
-    out.setText(ResultField::wynikpz, "");
-    out.setText(ResultField::PZCmax, numberText(best));
-    out.setText(ResultField::wynikpz, sequenceText("", s.bestSeq.data(), n));
+EnumerationResult enumerateFast(CommandOutput& out)
+{
+    ProblemState& s = problem;
+    const int n = s.n;
+    // The table is part of the search, so its time is part of the shown time.
+    const float startSeconds = storeSingle(clockSeconds());
+    const std::optional<CostTable> table = CostTable::build(s);
+    if (!table) throw std::logic_error("the fast enumeration was chosen for an instance it does not apply to");
+
+    auto lastProgress = std::chrono::steady_clock::now();
+    const FastEnumerationResult fast = fastEnumerate(*table, [&](std::int64_t done, std::int64_t total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastProgress >= kProgressInterval) {
+            out.progress(Phase::Enumeration, done, total);
+            lastProgress = now;
+        }
+        return !out.cancelRequested();
+    });
+    for (int j = 0; j < n; ++j) s.bestSeq[j] = fast.order[j];
+
+    EnumerationResult result;
+    result.elapsedSeconds = elapsedSeconds(startSeconds);
+    result.value = fast.best;
+    result.order = s.bestSeq;
+    result.iterations = factorialCount(n);
+    out.progress(Phase::Enumeration, fastEnumerationWork(n), fastEnumerationWork(n));
+    showResult(out, result, n);
     return result;
 }
 

@@ -38,4 +38,10 @@ struct EnumerationResult {
 // best order found so far in bestSeq.
 EnumerationResult enumerateLiteral(CommandOutput& out);
 
+// The same result without visiting the orders (a dynamic program over sets
+// of jobs on the instance's cost table); only for instances where
+// fastEnumerationApplies holds. `iterations` is still n!, the orders the
+// answer stands for.
+EnumerationResult enumerateFast(CommandOutput& out);
+
 }  // namespace learnsched

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,7 +48,7 @@ Population::~Population() { std::free(records_); }
 
 // --------------------------------------------------------- initial population
 
-void buildInitialPopulation(std::span<Individual> population)
+void buildInitialPopulation(std::span<Individual> population, const Evaluator& evaluate)
 {
     ProblemState& s = problem;
     const int n = s.n;
@@ -66,7 +67,7 @@ void buildInitialPopulation(std::span<Individual> population)
         // The genes are the last trial, whether it was accepted or not.
         for (int j = 0; j < kMaxJobs; ++j)
             record.genes[j] = j < n ? static_cast<std::int8_t>(s.workSeq[j]) : std::int8_t{0};
-        record.cmax = evaluateIndividual(record);
+        record.cmax = evaluate.individual(record);
     }
 }
 
@@ -123,7 +124,8 @@ void repairChild(Individual& child, const Genes& segment, int k, int first, int 
     }
 }
 
-void breedPair(std::span<Individual> population, std::int32_t p, PmxSegments& segments)
+void breedPair(std::span<Individual> population, std::int32_t p, PmxSegments& segments,
+               const Evaluator& evaluate)
 {
     const ProblemState& s = problem;
     const int n = s.n;
@@ -169,16 +171,20 @@ void breedPair(std::span<Individual> population, std::int32_t p, PmxSegments& se
         std::swap(child2.genes[n - 2], child2.genes[n - 1]);
     }
 
-    child1.cmax = evaluateIndividual(child1);
-    child2.cmax = evaluateIndividual(child2);
+    child1.cmax = evaluate.individual(child1);
+    child2.cmax = evaluate.individual(child2);
 }
 
-void evolveGeneration(std::span<Individual> population)
+void evolveGeneration(std::span<Individual> population, const Evaluator& evaluate, FastPopulationSorter* sorter)
 {
     PmxSegments segments{};
     const std::int32_t pairCount = problem.parentPoolSize / 2;
-    for (std::int32_t p = 0; p < pairCount; ++p) breedPair(population, p, segments);
-    sortPopulation(population, 0, static_cast<std::int32_t>(population.size()) - 1);
+    for (std::int32_t p = 0; p < pairCount; ++p) breedPair(population, p, segments, evaluate);
+    const std::int32_t last = static_cast<std::int32_t>(population.size()) - 1;
+    if (sorter)
+        sorter->sort(population, 0, last);
+    else
+        sortPopulation(population, 0, last);
 }
 
 // --------------------------------------------------------------------- report
@@ -237,19 +243,27 @@ GeneticRun runGeneticAlgorithm(CommandOutput& out)
     Population population(s.populationSize);
     const std::span<Individual> records = population.records();
 
+    // Where no evaluation can report or raise, every evaluation of the run
+    // and of the descent is a table look-up per slot, bit for bit the same.
+    const std::optional<CostTable> table = CostTable::build(s);
+    const Evaluator evaluate(table ? &*table : nullptr);
+    // The sort's exchanges are the literal quicksort's; only the search for
+    // the records that move is faster, so it serves every run.
+    FastPopulationSorter sorter;
+
     GeneticRun run;
     run.startSeconds = storeSingle(clockSeconds());
-    buildInitialPopulation(records);
-    sortPopulation(records, 0, population.size() - 1);
+    buildInitialPopulation(records, evaluate);
+    sorter.sort(records, 0, population.size() - 1);
     checkpoint(out, 0, s.generationCount);
 
     for (std::int32_t g = 0; g < s.generationCount; ++g) {
-        evolveGeneration(records);
+        evolveGeneration(records, evaluate, &sorter);
         checkpoint(out, g + 1, s.generationCount);
     }
 
     run.report = reportGeneticResult(records, run.startSeconds, out);
-    run.descent = swapDescent(run.report.handover, out);
+    run.descent = swapDescent(run.report.handover, out, evaluate);
     return run;
 }
 

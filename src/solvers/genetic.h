@@ -11,6 +11,8 @@
 
 #include "model/problem_state.h"
 #include "solvers/commands.h"
+#include "solvers/evaluator.h"
+#include "solvers/fast_sort.h"
 #include "solvers/descent.h"
 
 namespace learnsched {
@@ -45,7 +47,7 @@ private:
 // bestSeq/workSeq (one draw each, accepted when 1 + floor(r(n-1)/32768)
 // exceeds n div 2), then genes = workSeq (the last trial, accepted or not),
 // genes n..19 = 0, and cmax = its evaluation.
-void buildInitialPopulation(std::span<Individual> population);
+void buildInitialPopulation(std::span<Individual> population, const Evaluator& evaluate = {});
 
 // Exchanges two records whole, genes and cmax together.
 void swapIndividuals(Individual& x, Individual& y) noexcept;
@@ -76,11 +78,15 @@ void repairChild(Individual& child, const Genes& segment, int k, int first, int 
 // Pair p: second parent from ranks 2p+1..2p+h, two child slots from ranks
 // 3P..S-1, PMX over pmxStart..pmxEnd-1 with repair, one mutation draw for
 // both children, then both evaluated. Four draws: r1, r2, r3, r4.
-void breedPair(std::span<Individual> population, std::int32_t p, PmxSegments& segments);
+void breedPair(std::span<Individual> population, std::int32_t p, PmxSegments& segments,
+               const Evaluator& evaluate = {});
 
 // One generation: segments zeroed, pairs 0..h-1 with h = parentPoolSize div 2,
 // then the whole population re-sorted.
-void evolveGeneration(std::span<Individual> population);
+// The closing re-sort takes the fast sorter when one is given (the same
+// exchanges in the same order), the literal sort otherwise.
+void evolveGeneration(std::span<Individual> population, const Evaluator& evaluate = {},
+                      FastPopulationSorter* sorter = nullptr);
 
 // A record the report shows, with the rank it was taken from.
 struct ShownRecord {

@@ -38,6 +38,15 @@ TEST(RandomSource, TruncationAndUniformDraw)
     EXPECT_EQ(uniformDraw(32767, 9, 1), 9);
     // Large factors stay exact: the product is formed in 64 bits.
     EXPECT_EQ(uniformDraw(32767, 2000000000, 0), 1999938964);
+    // The integer shortcut agrees with the truncation it stands for, also
+    // where truncation toward zero is not the floor (negative values) and
+    // where the result leaves the 32-bit range.
+    for (std::int32_t r : {0, 1, 3640, 3641, 16384, 32767})
+        for (std::int64_t k : {0LL, 1LL, 9LL, 1000LL, -7LL, 4000000000LL, 70000LL * 32768})
+            for (std::int32_t c : {0, 1, -5, 2147483000})
+                EXPECT_EQ(uniformDraw(r, k, c),
+                          truncToInt(static_cast<long double>(static_cast<std::int64_t>(r) * k) / 32768 + c))
+                    << r << " " << k << " " << c;
 }
 
 TEST(Clock, WorkedTimes)

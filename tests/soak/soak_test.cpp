@@ -694,7 +694,10 @@ private:
                     std::shuffle(order.begin(), order.begin() + s.n, rng_);
                 }
                 const auto time = floatOf(form_.text(FieldId::TimeClockPZ));
-                expect(time && *time >= 0, "TimeClockPZ is not a time");
+                // A search that starts and ends within one tick shows the
+                // start's single-precision rounding, which may lie either
+                // side of zero.
+                expect(time && *time >= -0.01, "TimeClockPZ is not a time");
             } catch (const Error& e) {
                 expect(false, std::string("evaluating an order raised ") + e.what());
             }
