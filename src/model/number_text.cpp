@@ -148,7 +148,6 @@ long double parseFloat(std::string_view text)
     long double digits = 0;
     int scale = 0;
     bool any = false;
-    std::string allDigits;  // kept only for the rare text whose digits overflow the accumulation
     const std::size_t mantissaStart = i;
     for (; i < len && isDigit(text[i]); ++i) {
         digits = digits * 10 + (text[i] - '0');
@@ -161,10 +160,7 @@ long double parseFloat(std::string_view text)
             --scale;
         }
     }
-    if (std::isinf(digits)) {
-        for (std::size_t k = mantissaStart; k < i; ++k)
-            if (isDigit(text[k])) allDigits += text[k];
-    }
+    const std::size_t mantissaEnd = i;
     if (!any) return fail();
 
     if (i < len && (text[i] == 'E' || text[i] == 'e')) {
@@ -182,20 +178,28 @@ long double parseFloat(std::string_view text)
     if (i != len) return fail();
 
     long double value = digits;
-    if (std::isinf(digits)) {
-        // More digits than an extended value holds as a whole number (a long
+    // The power of ten overflows only for thousands of fraction digits
+    // (a positive scale comes from an exponent below 500).
+    const long double power = std::pow(10.0L, static_cast<long double>(scale < 0 ? -scale : scale));
+    if (std::isinf(digits) || std::isinf(power)) {
+        // More digits than an extended value holds as a whole number, or
+        // more fraction digits than its power of ten reaches (a long
         // fraction such as 1.000...0 with thousands of zeros): the scaled
-        // accumulation would be inf/inf although the value is in range. Such
-        // a text is read correctly rounded from its digits instead, written
-        // without a decimal point so that no locale can change the reading;
-        // only a value beyond the extended range fails.
-        allDigits += 'e';
-        allDigits += std::to_string(scale);
-        value = std::strtold(allDigits.c_str(), nullptr);
-    } else if (scale > 0)
-        value *= std::pow(10.0L, static_cast<long double>(scale));
-    else if (scale < 0)
-        value /= std::pow(10.0L, static_cast<long double>(-scale));
+        // accumulation would be inf/inf, or 0, although the value is in
+        // range. Such a text is read correctly rounded from its digits
+        // instead, written without a decimal point so that no locale can
+        // change the reading; only a value beyond the extended range fails.
+        std::string exact;
+        for (std::size_t k = mantissaStart; k < mantissaEnd; ++k)
+            if (isDigit(text[k])) exact += text[k];
+        exact += 'e';
+        exact += std::to_string(scale);
+        value = std::strtold(exact.c_str(), nullptr);
+    } else if (scale > 0) {
+        value *= power;
+    } else if (scale < 0) {
+        value /= power;
+    }
     if (!std::isfinite(value)) return fail();
     return negative ? -value : value;
 }

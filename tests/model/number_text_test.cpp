@@ -80,14 +80,18 @@ TEST_P(Separator, ParseFloatTable)
     }
 }
 
-// More digits than an extended value holds as a whole number: a long
-// fraction still reads as its value; only a value beyond the range fails.
+// More digits than an extended value holds as a whole number, or more
+// fraction digits than its power of ten reaches: a long fraction still
+// reads as its value; only a value beyond the range fails.
 TEST_P(Separator, ParseFloatDigitsBeyondTheAccumulation)
 {
     const std::string zeros(4940, '0');
     EXPECT_EQ(parseFloat(withSep("1." + zeros)), 1.0L);
     EXPECT_EQ(parseFloat(withSep("-0.5" + zeros + "e2")), -50.0L);
     EXPECT_EQ(parseFloat(withSep("12" + zeros + "e-499")), 1.2e4442L);
+    // A tiny value with more fraction digits than the power of ten reaches.
+    EXPECT_EQ(parseFloat(withSep("0." + std::string(4931, '0') + "50")), 5.0e-4932L);
+    EXPECT_EQ(parseFloat(withSep("-0." + zeros + "25e499")), -2.5e-4442L);
     const std::string beyond = withSep("12" + zeros);
     EXPECT_EQ(conversionMessage(parseFloat, beyond), "'" + beyond + "' is not a valid floating point value");
 }
