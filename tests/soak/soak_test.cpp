@@ -53,7 +53,7 @@ namespace {
 
 struct SoakSettings {
     std::uint64_t seed = 20240607;
-    long sessions = 2000;
+    long sessions = 3000;
     int steps = 25;
     long onlySession = -1;  // run this session alone
 };
@@ -156,7 +156,8 @@ public:
     // A number for an a field, written with the locale's separator.
     std::string aValue()
     {
-        switch (uniform(0, 3)) {
+        switch (uniform(0, 4)) {
+        case 4: return withSeparator(uniform(0, 1) ? "3.3e38" : "1.5e38");  // a sum that overflows
         case 0: return std::to_string(uniform(-10, 1000));
         case 1: return numberText(static_cast<float>(std::uniform_real_distribution<double>(-5, 1000)(rng_)));
         case 2: return withSeparator(std::to_string(uniform(0, 999)) + "." + std::to_string(uniform(0, 99)));
