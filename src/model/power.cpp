@@ -33,6 +33,7 @@ long double limitToDouble(long double r)
 }  // namespace
 
 void setPowReporter(PowReporter r) { reporter() = std::move(r); }
+const PowReporter& powReporter() { return reporter(); }
 
 long double pow(double x, double y)
 {

@@ -14,6 +14,8 @@ namespace learnsched {
 // dropped. May block until the user has read it.
 using PowReporter = std::function<void(const std::string& text)>;
 void setPowReporter(PowReporter reporter);
+// The reporter installed now (empty when none).
+const PowReporter& powReporter();
 
 // x^y at extended precision:
 //   x = 0:  y > 0 gives 0; y = 0 gives 1 and y < 0 gives +inf, both with a

@@ -6,12 +6,12 @@
 
 namespace learnsched {
 
-PowReportScope::PowReportScope(CommandOutput& out) : out_(out)
+PowReportScope::PowReportScope(CommandOutput& out) : out_(out), previous_(powReporter())
 {
     setPowReporter([this](const std::string& text) { forward(text); });
 }
 
-PowReportScope::~PowReportScope() { setPowReporter(nullptr); }
+PowReportScope::~PowReportScope() { setPowReporter(std::move(previous_)); }
 
 void PowReportScope::forward(const std::string& text)
 {

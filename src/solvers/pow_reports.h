@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "model/power.h"
 #include "solvers/commands.h"
 
 namespace learnsched {
 
 // Installs the forwarding reporter for its lifetime; when it ends, also by
-// an exception, the power function is left without a reporter again.
+// an exception, the reporter that was installed before is put back.
 class PowReportScope {
 public:
     explicit PowReportScope(CommandOutput& out);
@@ -25,6 +26,7 @@ private:
 
     CommandOutput& out_;
     std::vector<std::string> shown_;
+    PowReporter previous_;
 };
 
 }  // namespace learnsched

@@ -272,6 +272,17 @@ TEST_F(SolverTest, PowReportScopeForwardsDistinctTexts)
     }
     (void)learnsched::pow(0.0, 0.0);
     EXPECT_EQ(out.reports, (std::vector<std::string>{"pow: DOMAIN error", "pow: OVERFLOW error"}));
+
+    // A reporter installed before the scope is back when it ends.
+    std::vector<std::string> outer;
+    setPowReporter([&](const std::string& t) { outer.push_back(t); });
+    {
+        PowReportScope scope(out);
+        (void)learnsched::pow(0.0, 0.0);
+    }
+    (void)learnsched::pow(0.0, 0.0);
+    EXPECT_EQ(outer, std::vector<std::string>{"pow: DOMAIN error"});
+    setPowReporter(nullptr);
 }
 
 TEST_F(SolverTest, EnumerationCommandReportsOnce)
