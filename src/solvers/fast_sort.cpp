@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/float_errors.h"
+#include "solvers/genetic.h"
 
 namespace learnsched {
 
@@ -19,23 +20,12 @@ constexpr std::int32_t kScanBelow = 48;
 // tree is searched: records below the pivot often come in runs.
 constexpr std::int32_t kProbe = 4;
 
-// The quicksort itself, for short ranges without a not-a-number.
+// Short ranges go to the literal quicksort itself: scanning them is
+// cheaper than searching, and it makes exactly the exchanges this sorter
+// stands for.
 void scanSort(Individual* p, std::int32_t lo, std::int32_t hi)
 {
-    while (lo < hi) {
-        const float pivot = p[lo].cmax;
-        std::int32_t last = lo;
-        for (std::int32_t i = lo + 1; i <= hi; ++i)
-            if (p[i].cmax < pivot) std::swap(p[++last], p[i]);
-        std::swap(p[lo], p[last]);
-        if (last - lo < hi - last) {
-            scanSort(p, lo, last - 1);
-            lo = last + 1;
-        } else {
-            scanSort(p, last + 1, hi);
-            hi = last - 1;
-        }
-    }
+    sortPopulation(std::span<Individual>(p, static_cast<std::size_t>(hi) + 1), lo, hi);
 }
 
 float smaller(float x, float y) { return y < x ? y : x; }
