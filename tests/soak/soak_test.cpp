@@ -44,6 +44,7 @@
 #include "model/problem_state.h"
 #include "model/random_source.h"
 #include "ui/form.h"
+#include "ui/recording_sink.h"
 
 using namespace learnsched;
 
@@ -85,11 +86,7 @@ struct Tally {
 
 // ------------------------------------------------------------------ messages
 
-struct RecordingSink final : MessageSink {
-    std::vector<std::string> errors, reports;
-    void showError(const std::string& t) override { errors.push_back(t); }
-    void showPowReport(const std::string& t) override { reports.push_back(t); }
-};
+using learnsched::testing::RecordingSink;
 
 bool startsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 bool endsWith(const std::string& s, const std::string& p)

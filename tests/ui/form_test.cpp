@@ -7,16 +7,13 @@
 #include "model/problem_state.h"
 #include "model/random_source.h"
 #include "ui/form.h"
+#include "ui/recording_sink.h"
 
 using namespace learnsched;
 
 namespace {
 
-struct RecordingSink final : MessageSink {
-    std::vector<std::string> errors, reports;
-    void showError(const std::string& t) override { errors.push_back(t); }
-    void showPowReport(const std::string& t) override { reports.push_back(t); }
-};
+using learnsched::testing::RecordingSink;
 
 struct Form : ::testing::Test {
     RecordingSink sink;
