@@ -7,10 +7,18 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 #include "model/errors.h"
 
 namespace learnsched {
+
+// Every result is fixed to the bit on the x87 extended format: a 64-bit
+// significand in radix 2. A platform whose long double is anything else
+// (double on some targets, a 113-bit quad on others) would round the
+// intermediates differently, so it must not build at all.
+static_assert(std::numeric_limits<long double>::radix == 2 && std::numeric_limits<long double>::digits == 64,
+              "long double must be the x87 extended format: radix 2, 64-bit significand");
 
 [[noreturn]] void raiseFloatError(FloatErrorKind kind);
 

@@ -4,18 +4,15 @@
 
 namespace learnsched {
 
-namespace {
-std::uint32_t g_state = kRandomStartState;
-}
-
-std::int32_t rand15()
+RandomStream& processRandom()
 {
-    g_state = g_state * 22695477u + 1u;
-    return static_cast<std::int32_t>((g_state >> 16) & 0x7FFFu);
+    static RandomStream stream(kRandomStartState);
+    return stream;
 }
 
-std::uint32_t randomState() { return g_state; }
-void setRandomState(std::uint32_t state) { g_state = state; }
+std::int32_t rand15() { return processRandom().next15(); }
+std::uint32_t randomState() { return processRandom().state(); }
+void setRandomState(std::uint32_t state) { processRandom().setState(state); }
 
 std::int32_t truncToInt(long double x)
 {

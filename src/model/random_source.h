@@ -1,6 +1,8 @@
-// The process-wide 15-bit pseudo-random source and the conversions the
-// draws go through. Nothing seeds it: a fresh process given the same actions
-// in the same order draws the same values.
+// The 15-bit pseudo-random source and the conversions the draws go through.
+// A RandomStream is one generator state; the window and the driver draw from
+// the one process-wide stream, which nothing seeds but the driver's `seed`
+// step: a fresh process given the same actions in the same order draws the
+// same values. Computations on explicit inputs take a stream of their own.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +12,30 @@ namespace learnsched {
 // The state before the first draw: 1, advanced once by the process start-up.
 inline constexpr std::uint32_t kRandomStartState = 22695478u;
 
-// state <- state * 22695477 + 1 (mod 2^32); returns bits 16..30 of the new
-// state, a value in 0..32767.
-std::int32_t rand15();
+class RandomStream {
+public:
+    explicit RandomStream(std::uint32_t state = kRandomStartState) : state_(state) {}
 
+    // state <- state * 22695477 + 1 (mod 2^32); returns bits 16..30 of the
+    // new state, a value in 0..32767.
+    std::int32_t next15()
+    {
+        state_ = state_ * 22695477u + 1u;
+        return static_cast<std::int32_t>((state_ >> 16) & 0x7FFFu);
+    }
+    std::uint32_t state() const { return state_; }
+    void setState(std::uint32_t state) { state_ = state; }
+
+private:
+    std::uint32_t state_;
+};
+
+// The process-wide stream the window and the driver draw from (start state
+// 22695478). Only the thread that runs the current command draws from it.
+RandomStream& processRandom();
+
+// The process-wide stream's draw and state, as the window's commands use them.
+std::int32_t rand15();
 std::uint32_t randomState();
 void setRandomState(std::uint32_t state);
 

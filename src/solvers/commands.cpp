@@ -1,30 +1,56 @@
 #include "solvers/commands.h"
 
+#include <optional>
+
 #include "solvers/compute.h"
-#include "solvers/fast_enumeration.h"
+#include "solvers/cost_table.h"
 #include "solvers/pow_reports.h"
 
 namespace learnsched {
 
-ComputeResult computeCommand(CommandOutput& out)
+ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out, GeneticParts parts)
 {
-    // Refused run parameters change nothing: no reset, no text.
-    checkRunLimits(problem);
+    // Refused run parameters change nothing: no reset, no text. Every check
+    // of a run's inputs belongs here, before anything is written or
+    // allocated.
+    checkRunLimits(s);
     PowReportScope reports(out);
 
     ComputeResult result;
-    resetSequences();
-    result.heuristic = runRatioHeuristic(out);
-    result.genetic = runGeneticAlgorithm(out);
+    resetSequences(s);
+    result.heuristic = runRatioHeuristic(s, out);
+
+    // Where no evaluation can report or raise, every evaluation of the run
+    // and of the descent is a table look-up per slot, bit for bit the same.
+    const bool production = parts == GeneticParts::Production;
+    const std::optional<CostTable> table = production ? CostTable::build(s) : std::nullopt;
+    const Evaluator evaluate(s, table ? &*table : nullptr);
+    result.genetic = runGeneticPipeline(s, random, evaluate,
+                                        production ? PopulationSort::Fast : PopulationSort::Reference, out);
+    result.descent = swapDescent(s, result.genetic.report.handover, out, evaluate);
     return result;
 }
+
+ComputeResult computeRun(const Instance& instance, const RunParameters& parameters, RandomStream& random,
+                         CommandOutput& out)
+{
+    ProblemState s = stateOf(instance, parameters);
+    return computeOn(s, random, out);
+}
+
+EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out)
+{
+    ProblemState s = stateOf(instance, RunParameters{});
+    PowReportScope reports(out);
+    return enumerateOn(s, out);
+}
+
+ComputeResult computeCommand(CommandOutput& out) { return computeOn(problem, processRandom(), out); }
 
 EnumerationResult enumerationCommand(CommandOutput& out)
 {
     PowReportScope reports(out);
-    // Where no evaluation can report or raise, the answer comes from the
-    // dynamic program; elsewhere the literal search runs, reports and all.
-    return fastEnumerationApplies(problem) ? enumerateFast(out) : enumerateLiteral(out);
+    return enumerateOn(problem, out);
 }
 
 void runComputeCommand(CommandOutput& out) { (void)computeCommand(out); }

@@ -22,7 +22,15 @@ enum class ResultField : int {
 inline constexpr int kResultFieldCount = 17;
 const char* resultFieldName(ResultField field);
 
-enum class Phase { GeneticAlgorithm, Enumeration };
+// What a progress report counts:
+//  - InitialPopulation: records of the initial population built, of S;
+//  - GeneticAlgorithm: generations done, of the generation count (0 after
+//    the first sort of the initial population);
+//  - Descent: exchanges tried, of n(n-1)/2;
+//  - Enumeration: orders searched by the reference enumeration, of n!;
+//  - FastEnumeration: sets of jobs visited by the fast enumeration, of
+//    2 * 2^n (one pass up, one pass down).
+enum class Phase { GeneticAlgorithm, Enumeration, InitialPopulation, Descent, FastEnumeration };
 
 class CommandOutput {
 public:
@@ -33,14 +41,14 @@ public:
     // distinct text arrives once, at the first failing call. May block until
     // the user has read it; the computation then goes on.
     virtual void powReport(const std::string& text) = 0;
-    // How far the command is: generations done of the generation count, or
-    // orders searched of n!. Called a few times a second at most.
+    // How far the command is, counted as the phase says. Called a few
+    // times a second at most, and after every generation.
     virtual void progress(Phase phase, std::int64_t done, std::int64_t total)
     {
         (void)phase, (void)done, (void)total;
     }
-    // Polled at the same checkpoints; true ends the command by throwing
-    // CommandCancelled.
+    // Polled every few thousand steps of every phase; true ends the command
+    // by throwing CommandCancelled.
     virtual bool cancelRequested() { return false; }
 };
 

@@ -1,9 +1,15 @@
-// The two compute commands with their results as numbers, for tests and
-// tools; runComputeCommand and runEnumerationCommand are these with the
-// numbers dropped.
+// The two compute commands with their results as numbers, for tests, tools
+// and the lab. computeRun and enumerationRun take their inputs explicitly;
+// computeCommand and enumerationCommand are the window's commands, which bind
+// the process-wide record and random stream once and pass them down;
+// runComputeCommand and runEnumerationCommand are these with the numbers
+// dropped.
 #pragma once
 
+#include "model/instance.h"
+#include "model/random_source.h"
 #include "solvers/commands.h"
+#include "solvers/descent.h"
 #include "solvers/enumeration.h"
 #include "solvers/genetic.h"
 #include "solvers/heuristic.h"
@@ -12,16 +18,41 @@ namespace learnsched {
 
 struct ComputeResult {
     HeuristicResult heuristic{};
-    GeneticRun genetic{};  // with the swap descent's result
+    GeneticRun genetic{};  // report and convergence trace
+    DescentResult descent{};
 };
 
-// The first "Oblicz": run limits checked before anything else, then
-// resetSequences, ratio heuristic, genetic algorithm and swap descent, with
-// each distinct power-function report forwarded once.
+// The parts the genetic run takes: the production run takes the fast parts
+// where they apply (the cost table where fastPathsApply holds, the fast
+// sorter always); the reference parts are the reference evaluation and the
+// reference sort. Both give the same bits.
+enum class GeneticParts { Production, Reference };
+
+// The first compute command on the record s and the stream `random`:
+// run limits checked before anything else, then resetSequences, ratio
+// heuristic, genetic run (runGeneticPipeline) and swap descent from its
+// best record, with each distinct power-function report forwarded once.
+// Leaves in s exactly what the window's command leaves in the process-wide
+// record (sequences, ratio keys), also when it ends early.
+ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out,
+                        GeneticParts parts = GeneticParts::Production);
+
+// The first "Oblicz" on explicit inputs: exactly what the window's command
+// computes and shows on that instance and those parameters from that random
+// state. The stream advances as the window's would.
+ComputeResult computeRun(const Instance& instance, const RunParameters& parameters, RandomStream& random,
+                         CommandOutput& out);
+
+// The complete enumeration on an explicit instance: the fast path where it
+// applies, else the reference search.
+EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out);
+
+// The window's first "Oblicz": computeOn the process-wide record and stream.
 ComputeResult computeCommand(CommandOutput& out);
 
-// The second "Oblicz": the complete enumeration, with each distinct
-// power-function report forwarded once.
+// The window's second "Oblicz": the complete enumeration on the
+// process-wide record, with each distinct power-function report forwarded
+// once.
 EnumerationResult enumerationCommand(CommandOutput& out);
 
 }  // namespace learnsched

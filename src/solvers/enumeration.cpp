@@ -63,9 +63,8 @@ void showResult(CommandOutput& out, const EnumerationResult& result, int n)
 }
 }  // namespace
 
-EnumerationResult enumerateLiteral(CommandOutput& out)
+EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
 {
-    ProblemState& s = problem;
     const int n = s.n;
     const long double bound = factorial(n);
     const std::int64_t total = factorialCount(n);
@@ -73,7 +72,7 @@ EnumerationResult enumerateLiteral(CommandOutput& out)
     JobSeq16 enumSeq = kEnumStartSeq;
     const float startSeconds = storeSingle(clockSeconds());
 
-    float best = evaluateSequence(enumSeq);
+    float best = evaluateOrder(s, enumSeq.data());
     for (int j = 0; j < n; ++j) s.bestSeq[j] = enumSeq[j];
 
     out.progress(Phase::Enumeration, 0, total);
@@ -82,7 +81,7 @@ EnumerationResult enumerateLiteral(CommandOutput& out)
     std::int64_t counter = 1;
     while (lessEqual(static_cast<long double>(counter), bound)) {
         nextPermutation(enumSeq, n);
-        const float v = evaluateSequence(enumSeq);
+        const float v = evaluateOrder(s, enumSeq.data());
         // Only a strictly lower value replaces the best: the first order in
         // lexicographic order that reaches the optimum is kept.
         if (lessThan(v, best)) {
@@ -110,9 +109,8 @@ EnumerationResult enumerateLiteral(CommandOutput& out)
     return result;
 }
 
-EnumerationResult enumerateFast(CommandOutput& out)
+EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out)
 {
-    ProblemState& s = problem;
     const int n = s.n;
     // The table is part of the search, so its time is part of the shown time.
     const float startSeconds = storeSingle(clockSeconds());
@@ -123,7 +121,7 @@ EnumerationResult enumerateFast(CommandOutput& out)
     const FastEnumerationResult fast = fastEnumerate(*table, [&](std::int64_t done, std::int64_t total) {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastProgress >= kProgressInterval) {
-            out.progress(Phase::Enumeration, done, total);
+            out.progress(Phase::FastEnumeration, done, total);
             lastProgress = now;
         }
         return !out.cancelRequested();
@@ -135,9 +133,16 @@ EnumerationResult enumerateFast(CommandOutput& out)
     result.value = fast.best;
     result.order = s.bestSeq;
     result.iterations = factorialCount(n);
-    out.progress(Phase::Enumeration, fastEnumerationWork(n), fastEnumerationWork(n));
+    out.progress(Phase::FastEnumeration, fastEnumerationWork(n), fastEnumerationWork(n));
     showResult(out, result, n);
     return result;
+}
+
+EnumerationResult enumerateOn(ProblemState& s, CommandOutput& out)
+{
+    // Where no evaluation can report or raise, the answer comes from the
+    // dynamic program; elsewhere the reference search runs, reports and all.
+    return fastEnumerationApplies(s) ? enumerateFast(s, out) : enumerateReference(s, out);
 }
 
 }  // namespace learnsched

@@ -29,19 +29,25 @@ struct EnumerationResult {
     std::int64_t iterations = 0;     // n!: the loop runs n! times, n! + 1 evaluations
 };
 
-// The search exactly as the users know it: starts from the identity, takes
+// The reference enumeration: the search exactly as the users know it: starts from the identity, takes
 // n! steps of nextPermutation (the last one wraps round to the identity),
 // keeps a strictly lower value, and writes each improvement into bestSeq at
 // once. Then TimeClockPZ, wynikpz emptied, PZCmax, wynikpz filled. Reports
 // progress and polls for cancellation every 16 384 iterations. A value that
 // is not a number raises "Invalid floating point operation" and leaves the
 // best order found so far in bestSeq.
-EnumerationResult enumerateLiteral(CommandOutput& out);
+// Works on s: its instance, and its bestSeq.
+EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out);
 
 // The same result without visiting the orders (a dynamic program over sets
 // of jobs on the instance's cost table); only for instances where
 // fastEnumerationApplies holds. `iterations` is still n!, the orders the
-// answer stands for.
-EnumerationResult enumerateFast(CommandOutput& out);
+// answer stands for. Progress counted in sets of jobs
+// (Phase::FastEnumeration).
+EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out);
+
+// The enumeration command's choice: the fast path where it applies, else
+// the reference search with its reports.
+EnumerationResult enumerateOn(ProblemState& s, CommandOutput& out);
 
 }  // namespace learnsched

@@ -1,6 +1,11 @@
 // Which evaluation a method uses: the cost table of the instance where it
-// applies (one look-up a slot), otherwise the direct evaluation with its
+// applies (one look-up a slot), otherwise the reference evaluation with its
 // power-function reports and floating-point errors. Both give the same bits.
+//
+// "Reference" throughout the solvers names the straightforward method, step
+// by step as the users know it, whose results every fast method must match
+// bit for bit: the reference evaluation (evaluateOrder), the reference sort
+// (sortPopulation), the reference enumeration (enumerateReference).
 #pragma once
 
 #include "model/evaluation.h"
@@ -10,20 +15,23 @@ namespace learnsched {
 
 class Evaluator {
 public:
-    Evaluator() = default;  // the direct evaluation
-    explicit Evaluator(const CostTable* table) : table_(table) {}
+    // The reference evaluation of the instance the record holds.
+    explicit Evaluator(const ProblemState& state) : state_(&state) {}
+    // The table where one is given, else the reference evaluation.
+    Evaluator(const ProblemState& state, const CostTable* table) : state_(&state), table_(table) {}
 
     float individual(const Individual& record) const
     {
-        return table_ ? table_->evaluateIndividual(record) : evaluateIndividual(record);
+        return table_ ? table_->evaluateIndividual(record) : evaluateOrder(*state_, record.genes.data());
     }
     float sequence(const JobSeq16& seq) const
     {
-        return table_ ? table_->evaluateSequence(seq) : evaluateSequence(seq);
+        return table_ ? table_->evaluateSequence(seq) : evaluateOrder(*state_, seq.data());
     }
     bool usesTable() const { return table_ != nullptr; }
 
 private:
+    const ProblemState* state_;
     const CostTable* table_ = nullptr;
 };
 

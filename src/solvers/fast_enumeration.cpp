@@ -14,7 +14,9 @@ namespace {
 
 using Set = std::uint32_t;
 
-constexpr Set kProgressEvery = Set{1} << 16;
+// A set of the pass down can cost n searches of a few dozen steps each:
+// every 2^12 sets keeps a cancel within a few milliseconds.
+constexpr Set kProgressEvery = Set{1} << 12;
 constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 constexpr float kPlusInfinity = std::numeric_limits<float>::infinity();
 

@@ -31,7 +31,7 @@ namespace learnsched {
 
 // Called with the work done so far and the whole work, both counted in
 // sets of jobs visited (2 * 2^n in all: one pass up, one pass down), every
-// 2^16 sets and once at the end. Returning false cancels: fastEnumerate
+// 2^12 sets and once at the end. Returning false cancels: fastEnumerate
 // then throws CommandCancelled. May be empty.
 using EnumerationProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 

@@ -23,24 +23,46 @@ constexpr std::int32_t kProbe = 4;
 // Short ranges go to the literal quicksort itself: scanning them is
 // cheaper than searching, and it makes exactly the exchanges this sorter
 // stands for.
-void scanSort(Individual* p, std::int32_t lo, std::int32_t hi)
+void scanSort(Individual* p, std::int32_t lo, std::int32_t hi, CancelPoll& poll)
 {
-    sortPopulation(std::span<Individual>(p, static_cast<std::size_t>(hi) + 1), lo, hi);
+    sortPopulation(std::span<Individual>(p, static_cast<std::size_t>(hi) + 1), lo, hi, &poll);
+}
+
+std::size_t leavesFor(std::int32_t count)
+{
+    return count > 0 ? std::bit_ceil(static_cast<std::uint32_t>(count)) : 0;
 }
 
 float smaller(float x, float y) { return y < x ? y : x; }
 
 }  // namespace
 
-void FastPopulationSorter::build(const Individual* population, std::int32_t lo, std::int32_t hi)
+void FastPopulationSorter::reserve(std::int32_t count)
+{
+    tree_.reserve(2 * leavesFor(count));
+    moved_.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+}
+
+std::size_t FastPopulationSorter::storageBytes(std::int32_t count)
+{
+    return 2 * leavesFor(count) * sizeof(float) + (count > 0 ? static_cast<std::size_t>(count) : 0) * sizeof(std::int32_t);
+}
+
+void FastPopulationSorter::build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll)
 {
     const std::int32_t count = hi - lo + 1;
     origin_ = lo;
     leaves_ = static_cast<std::int32_t>(std::bit_ceil(static_cast<std::uint32_t>(count)));
     tree_.assign(2 * static_cast<std::size_t>(leaves_), std::numeric_limits<float>::infinity());
-    for (std::int32_t k = 0; k < count; ++k) tree_[leaves_ + k] = population[lo + k].cmax;
-    for (std::int32_t node = leaves_ - 1; node >= 1; --node)
+    poll.step(static_cast<std::uint32_t>(leaves_ / 8));
+    for (std::int32_t k = 0; k < count; ++k) {
+        tree_[leaves_ + k] = population[lo + k].cmax;
+        if ((k & 65535) == 65535) poll.step(65536);
+    }
+    for (std::int32_t node = leaves_ - 1; node >= 1; --node) {
         tree_[node] = smaller(tree_[2 * node], tree_[2 * node + 1]);
+        if ((node & 65535) == 0) poll.step(65536);
+    }
 }
 
 void FastPopulationSorter::update(std::int32_t position, float value)
@@ -98,9 +120,11 @@ void FastPopulationSorter::refresh(const Individual* population, std::int32_t fr
             tree_[node] = smaller(tree_[2 * node], tree_[2 * node + 1]);
 }
 
-void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, std::int32_t hi)
+void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, std::int32_t hi, CancelPoll* given)
 {
     if (lo >= hi) return;
+    CancelPoll none;
+    CancelPoll& poll = given ? *given : none;
     Individual* const population = records.data();
     for (std::int32_t k = lo; k <= hi; ++k) {
         if (!std::isnan(population[k].cmax)) continue;
@@ -116,18 +140,19 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
         raiseFloatError(FloatErrorKind::InvalidOperation);
     }
     if (hi - lo < kScanBelow) {
-        scanSort(population, lo, hi);
+        scanSort(population, lo, hi, poll);
         return;
     }
-    build(population, lo, hi);
-    sortRange(population, lo, hi);
+    build(population, lo, hi, poll);
+    sortRange(population, lo, hi, poll);
 }
 
-void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_t hi)
+void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_t hi, CancelPoll& poll)
 {
     while (lo < hi) {
+        poll.step(1);
         if (hi - lo < kScanBelow) {
-            scanSort(p, lo, hi);
+            scanSort(p, lo, hi, poll);
             return;
         }
         // The scan: every record below the pivot, in position order, goes
@@ -139,6 +164,7 @@ void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_
         moved_.clear();
         std::int32_t i = firstBelow(lo + 1, hi, pivot);
         while (i >= 0) {
+            poll.step(1);
             ++last;
             if (last != i) {
                 std::swap(p[last], p[i]);
@@ -170,16 +196,17 @@ void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_
                                        std::bit_width(static_cast<std::uint32_t>(leaves_));
         const std::int32_t reach = moved_.empty() || moved_.back() < last ? last : moved_.back();
         if (pointWork > 2 * static_cast<std::int64_t>(reach - lo + 1)) {
+            poll.step(static_cast<std::uint32_t>((reach - lo + 1) / 8));
             refresh(p, lo, reach);
         } else {
             for (std::int32_t k = lo; k <= last; ++k) update(k, p[k].cmax);
             for (std::int32_t k : moved_) update(k, p[k].cmax);
         }
         if (last - lo < hi - last) {
-            sortRange(p, lo, last - 1);
+            sortRange(p, lo, last - 1, poll);
             lo = last + 1;
         } else {
-            sortRange(p, last + 1, hi);
+            sortRange(p, last + 1, hi, poll);
             hi = last - 1;
         }
     }

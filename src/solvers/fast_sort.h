@@ -23,11 +23,13 @@
 // Applies always: it is a drop-in for sortPopulation(population, lo, hi).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "model/problem_state.h"
+#include "solvers/progress_gate.h"
 
 namespace learnsched {
 
@@ -35,13 +37,20 @@ namespace learnsched {
 // generation allocates only at its first sort.
 class FastPopulationSorter {
 public:
+    // Obtains the storage for sorting up to `count` records at once, so that
+    // no sort of such a range allocates. std::bad_alloc when it cannot be had.
+    void reserve(std::int32_t count);
+    // The bytes reserve(count) obtains.
+    static std::size_t storageBytes(std::int32_t count);
+
     // Records lo..hi (both inclusive) of population in ascending cmax, as
-    // sortPopulation arranges them. Nothing happens when lo >= hi.
-    void sort(std::span<Individual> population, std::int32_t lo, std::int32_t hi);
+    // sortPopulation arranges them. Nothing happens when lo >= hi. Polls for
+    // cancellation through `poll` as it goes, when one is given.
+    void sort(std::span<Individual> population, std::int32_t lo, std::int32_t hi, CancelPoll* poll = nullptr);
 
 private:
-    void sortRange(Individual* population, std::int32_t lo, std::int32_t hi);
-    void build(const Individual* population, std::int32_t lo, std::int32_t hi);
+    void sortRange(Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll);
+    void build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll);
     void update(std::int32_t position, float value);
     // The first position in from..to (inclusive) whose cmax is below x, or
     // -1.

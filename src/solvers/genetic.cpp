@@ -1,6 +1,7 @@
 #include "solvers/genetic.h"
 
 #include <cstdlib>
+#include <bit>
 #include <new>
 #include <optional>
 #include <string>
@@ -48,17 +49,21 @@ Population::~Population() { std::free(records_); }
 
 // --------------------------------------------------------- initial population
 
-void buildInitialPopulation(std::span<Individual> population, const Evaluator& evaluate)
+void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Individual> population,
+                            const Evaluator& evaluate, ProgressGate* gate)
 {
-    ProblemState& s = problem;
     const int n = s.n;
     const int half = n / 2;
+    const std::int64_t total = static_cast<std::int64_t>(population.size());
+    std::int64_t k = 0;
     for (Individual& record : population) {
+        if (gate && (k & 1023) == 0) gate->check(Phase::InitialPopulation, k, total);
+        ++k;
         for (int d = 1; d <= n - 1; ++d) {
             for (int i = 0; i <= n - d - 1; ++i) {
                 for (int j = 0; j < n; ++j) s.workSeq[j] = s.bestSeq[j];
                 std::swap(s.workSeq[i], s.workSeq[i + d]);
-                const std::int32_t a = uniformDraw(rand15(), n - 1, 1);
+                const std::int32_t a = uniformDraw(random.next15(), n - 1, 1);
                 // Acceptance looks at no Cmax: the walk is blind.
                 if (a > half)
                     for (int j = 0; j < n; ++j) s.bestSeq[j] = s.workSeq[j];
@@ -80,7 +85,7 @@ void swapIndividuals(Individual& x, Individual& y) noexcept
     y = t;
 }
 
-void sortPopulation(std::span<Individual> population, std::int32_t lo, std::int32_t hi)
+void sortPopulation(std::span<Individual> population, std::int32_t lo, std::int32_t hi, CancelPoll* poll)
 {
     Individual* const r = population.data();
     while (lo < hi) {
@@ -90,16 +95,18 @@ void sortPopulation(std::span<Individual> population, std::int32_t lo, std::int3
                 ++last;
                 swapIndividuals(r[last], r[i]);
             }
+            if (poll && ((i - lo) & 4095) == 0) poll->step(4096);
         }
         swapIndividuals(r[lo], r[last]);
+        if (poll) poll->step(1);
         // The two sides are disjoint, so which one is sorted first does not
         // change the result; recursing only into the smaller keeps the
         // nesting logarithmic.
         if (last - lo < hi - last) {
-            sortPopulation(population, lo, last - 1);
+            sortPopulation(population, lo, last - 1, poll);
             lo = last + 1;
         } else {
-            sortPopulation(population, last + 1, hi);
+            sortPopulation(population, last + 1, hi, poll);
             hi = last - 1;
         }
     }
@@ -107,27 +114,41 @@ void sortPopulation(std::span<Individual> population, std::int32_t lo, std::int3
 
 // ------------------------------------------------------------------ evolution
 
-void repairChild(Individual& child, const Genes& segment, int k, int first, int last)
+void repairChild(Genes& child, const Genes& segment, int k, int first, int last, int cutStart, int cutEnd)
 {
-    const int pmxStart = problem.pmxStart;
-    const int pmxEnd = problem.pmxEnd;
     for (int j = first; j <= last; ++j) {
-        if (child.genes[j] == child.genes[k]) {
+        if (child[j] == child[k]) {
             std::int8_t v = segment[k];
             // One ascending pass, never restarted: a chain that leads back to
             // an earlier segment position is missed when the segment is wider
             // than two.
-            for (int m = pmxStart; m <= pmxEnd - 1; ++m)
-                if (child.genes[m] == v) v = segment[m];
-            child.genes[j] = v;
+            for (int m = cutStart; m <= cutEnd - 1; ++m)
+                if (child[m] == v) v = segment[m];
+            child[j] = v;
         }
     }
 }
 
-void breedPair(std::span<Individual> population, std::int32_t p, PmxSegments& segments,
-               const Evaluator& evaluate)
+std::pair<Genes, Genes> pmxChildren(const Genes& first, const Genes& second, int n, int cutStart, int cutEnd)
 {
-    const ProblemState& s = problem;
+    Genes child1 = first;
+    Genes child2 = second;
+    for (int k = cutStart; k <= cutEnd - 1; ++k) {
+        child1[k] = second[k];
+        child2[k] = first[k];
+    }
+    for (int k = cutStart; k <= cutEnd - 1; ++k) {
+        repairChild(child1, first, k, 0, cutStart - 1, cutStart, cutEnd);
+        repairChild(child1, first, k, cutEnd, n - 1, cutStart, cutEnd);
+        repairChild(child2, second, k, 0, cutStart - 1, cutStart, cutEnd);
+        repairChild(child2, second, k, cutEnd, n - 1, cutStart, cutEnd);
+    }
+    return {child1, child2};
+}
+
+void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
+               PmxSegments& segments, const Evaluator& evaluate)
+{
     const int n = s.n;
     const int pmxStart = s.pmxStart;
     const int pmxEnd = s.pmxEnd;
@@ -136,37 +157,40 @@ void breedPair(std::span<Individual> population, std::int32_t p, PmxSegments& se
     const std::int64_t zoneStart = 3 * pool;
     const std::int64_t zoneSize = static_cast<std::int64_t>(population.size()) - zoneStart;
 
-    const std::int32_t q = uniformDraw(rand15(), pairCount, 2 * p + 1);
-    const std::int32_t c1 = uniformDraw(rand15(), zoneSize, static_cast<std::int32_t>(zoneStart));
-    const std::int32_t c2 = uniformDraw(rand15(), zoneSize, static_cast<std::int32_t>(zoneStart));
+    const std::int32_t q = uniformDraw(random.next15(), pairCount, 2 * p + 1);
+    const std::int32_t c1 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
+    const std::int32_t c2 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
 
     const Individual& first = population[static_cast<std::size_t>(p)];
     const Individual& second = population[static_cast<std::size_t>(q)];
-    // c1 and c2 may be the same record; it then ends up as child 2 alone.
-    Individual& child1 = population[static_cast<std::size_t>(c1)];
-    Individual& child2 = population[static_cast<std::size_t>(c2)];
-
-    for (int j = 0; j < n; ++j) {
-        child1.genes[j] = first.genes[j];
-        child2.genes[j] = second.genes[j];
-    }
     for (int k = pmxStart; k <= pmxEnd - 1; ++k) {
         segments.first[k] = first.genes[k];
         segments.second[k] = second.genes[k];
     }
-    for (int k = pmxStart; k <= pmxEnd - 1; ++k) {
-        child1.genes[k] = segments.second[k];
-        child2.genes[k] = segments.first[k];
-    }
-    for (int k = pmxStart; k <= pmxEnd - 1; ++k) {
-        repairChild(child1, segments.first, k, 0, pmxStart - 1);
-        repairChild(child1, segments.first, k, pmxEnd, n - 1);
-        repairChild(child2, segments.second, k, 0, pmxStart - 1);
-        repairChild(child2, segments.second, k, pmxEnd, n - 1);
+    // c1 and c2 may be the same record. Its genes are then written as the
+    // two children's steps reach it in turn: the second parent's genes with
+    // the first's segment, repaired for each segment position first as
+    // child 1, then as child 2.
+    Individual& child1 = population[static_cast<std::size_t>(c1)];
+    Individual& child2 = population[static_cast<std::size_t>(c2)];
+    if (c1 != c2) {
+        const auto [genes1, genes2] = pmxChildren(first.genes, second.genes, n, pmxStart, pmxEnd);
+        for (int j = 0; j < n; ++j) child1.genes[j] = genes1[j];
+        for (int j = 0; j < n; ++j) child2.genes[j] = genes2[j];
+    } else {
+        Genes& g = child2.genes;
+        for (int j = 0; j < n; ++j) g[j] = second.genes[j];
+        for (int k = pmxStart; k <= pmxEnd - 1; ++k) g[k] = segments.first[k];
+        for (int k = pmxStart; k <= pmxEnd - 1; ++k) {
+            repairChild(g, segments.first, k, 0, pmxStart - 1, pmxStart, pmxEnd);
+            repairChild(g, segments.first, k, pmxEnd, n - 1, pmxStart, pmxEnd);
+            repairChild(g, segments.second, k, 0, pmxStart - 1, pmxStart, pmxEnd);
+            repairChild(g, segments.second, k, pmxEnd, n - 1, pmxStart, pmxEnd);
+        }
     }
 
     // One draw decides for both children.
-    if (uniformDraw(rand15(), 1000, 0) < s.mutationThreshold) {
+    if (uniformDraw(random.next15(), 1000, 0) < s.mutationThreshold) {
         std::swap(child1.genes[1], child1.genes[2]);
         std::swap(child2.genes[n - 2], child2.genes[n - 1]);
     }
@@ -175,24 +199,27 @@ void breedPair(std::span<Individual> population, std::int32_t p, PmxSegments& se
     child2.cmax = evaluate.individual(child2);
 }
 
-void evolveGeneration(std::span<Individual> population, const Evaluator& evaluate, FastPopulationSorter* sorter)
+void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Individual> population,
+                      const Evaluator& evaluate, FastPopulationSorter* sorter, CancelPoll* poll)
 {
     PmxSegments segments{};
-    const std::int32_t pairCount = problem.parentPoolSize / 2;
-    for (std::int32_t p = 0; p < pairCount; ++p) breedPair(population, p, segments, evaluate);
+    const std::int32_t pairCount = s.parentPoolSize / 2;
+    for (std::int32_t p = 0; p < pairCount; ++p) {
+        breedPair(s, random, population, p, segments, evaluate);
+        if (poll) poll->step(4);
+    }
     const std::int32_t last = static_cast<std::int32_t>(population.size()) - 1;
     if (sorter)
-        sorter->sort(population, 0, last);
+        sorter->sort(population, 0, last, poll);
     else
-        sortPopulation(population, 0, last);
+        sortPopulation(population, 0, last, poll);
 }
 
 // --------------------------------------------------------------------- report
 
-GeneticReport reportGeneticResult(std::span<const Individual> population, float startSeconds,
+GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
                                   CommandOutput& out)
 {
-    ProblemState& s = problem;
     const int n = s.n;
     GeneticReport report;
 
@@ -227,43 +254,62 @@ GeneticReport reportGeneticResult(std::span<const Individual> population, float 
     return report;
 }
 
+// ---------------------------------------------------------------------- trace
+
+TracePoint tracePoint(std::span<const Individual> population, std::int32_t generation)
+{
+    // Summed in rank order in double: the mean is a property of the sorted
+    // population, the same however the population was sorted.
+    double sum = 0.0;
+    for (const Individual& record : population) sum += static_cast<double>(record.cmax);
+    return TracePoint{generation, population.front().cmax, sum / static_cast<double>(population.size()),
+                      population.back().cmax};
+}
+
 // ------------------------------------------------------------------------ run
 
-namespace {
-void checkpoint(CommandOutput& out, std::int32_t done, std::int32_t total)
+std::size_t geneticRunBytes(std::int32_t populationSize, std::int32_t generationCount)
 {
-    out.progress(Phase::GeneticAlgorithm, done, total);
-    if (out.cancelRequested()) throw CommandCancelled();
+    const std::size_t records = populationSize > 0 ? static_cast<std::size_t>(populationSize) : 0;
+    const std::size_t points = generationCount >= 0 ? static_cast<std::size_t>(generationCount) + 1 : 1;
+    return records * sizeof(Individual) + FastPopulationSorter::storageBytes(populationSize) +
+           points * sizeof(TracePoint);
 }
-}  // namespace
 
-GeneticRun runGeneticAlgorithm(CommandOutput& out)
+GeneticRun runGeneticPipeline(ProblemState& s, RandomStream& random, const Evaluator& evaluate,
+                              PopulationSort sort, CommandOutput& out)
 {
-    const ProblemState& s = problem;
+    // Everything the run allocates is obtained here, before the first
+    // record is built: the population, the sorter's storage, the trace.
     Population population(s.populationSize);
     const std::span<Individual> records = population.records();
-
-    // Where no evaluation can report or raise, every evaluation of the run
-    // and of the descent is a table look-up per slot, bit for bit the same.
-    const std::optional<CostTable> table = CostTable::build(s);
-    const Evaluator evaluate(table ? &*table : nullptr);
-    // The sort's exchanges are the literal quicksort's; only the search for
-    // the records that move is faster, so it serves every run.
     FastPopulationSorter sorter;
-
+    FastPopulationSorter* const fast = sort == PopulationSort::Fast ? &sorter : nullptr;
+    if (fast) sorter.reserve(population.size());
     GeneticRun run;
+    const std::int32_t generations = s.generationCount > 0 ? s.generationCount : 0;
+    run.trace.reserve(static_cast<std::size_t>(generations) + 1);
+
+    ProgressGate gate(&out);
+    CancelPoll poll(&out);
+    const std::int32_t last = population.size() - 1;
+
     run.startSeconds = storeSingle(clockSeconds());
-    buildInitialPopulation(records, evaluate);
-    sorter.sort(records, 0, population.size() - 1);
-    checkpoint(out, 0, s.generationCount);
+    buildInitialPopulation(s, random, records, evaluate, &gate);
+    if (fast)
+        sorter.sort(records, 0, last, &poll);
+    else
+        sortPopulation(records, 0, last, &poll);
+    run.trace.push_back(tracePoint(records, 0));
+    gate.report(Phase::GeneticAlgorithm, 0, s.generationCount);
 
     for (std::int32_t g = 0; g < s.generationCount; ++g) {
-        evolveGeneration(records, evaluate, &sorter);
-        checkpoint(out, g + 1, s.generationCount);
+        evolveGeneration(s, random, records, evaluate, fast, &poll);
+        run.trace.push_back(tracePoint(records, g + 1));
+        gate.report(Phase::GeneticAlgorithm, g + 1, s.generationCount);
     }
 
-    run.report = reportGeneticResult(records, run.startSeconds, out);
-    run.descent = swapDescent(run.report.handover, out, evaluate);
+    run.report = reportGeneticResult(s, records, run.startSeconds, out);
     return run;
 }
 

@@ -1,19 +1,28 @@
 // The genetic algorithm: its population, the initial population built by a
 // random walk of pairwise exchanges, the generations (rank pairing, PMX
 // crossover with repair, swap mutation, replacement of random records among
-// the worst ranks), and the report that shows its result and hands the best
-// record to the swap descent.
+// the worst ranks), the report that shows its result and hands the best
+// record over, and the one pipeline that runs them in order.
+//
+// Every function works on the record it is given (the instance, the run
+// parameters and the shared sequences of one computation) and draws from
+// the stream it is given; none reads the process-wide state.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "model/problem_state.h"
+#include "model/random_source.h"
 #include "solvers/commands.h"
+#include "solvers/descent.h"
 #include "solvers/evaluator.h"
 #include "solvers/fast_sort.h"
-#include "solvers/descent.h"
+#include "solvers/progress_gate.h"
 
 namespace learnsched {
 
@@ -44,23 +53,27 @@ private:
 };
 
 // Fills every record, k = 0, 1, ... in order: n(n-1)/2 walk trials on
-// bestSeq/workSeq (one draw each, accepted when 1 + floor(r(n-1)/32768)
+// s.bestSeq/s.workSeq (one draw each, accepted when 1 + floor(r(n-1)/32768)
 // exceeds n div 2), then genes = workSeq (the last trial, accepted or not),
-// genes n..19 = 0, and cmax = its evaluation.
-void buildInitialPopulation(std::span<Individual> population, const Evaluator& evaluate = {});
+// genes n..19 = 0, and cmax = its evaluation. With a gate: progress counted
+// in records (Phase::InitialPopulation) and a cancel poll every 1024 records.
+void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Individual> population,
+                            const Evaluator& evaluate, ProgressGate* gate = nullptr);
 
 // Exchanges two records whole, genes and cmax together.
 void swapIndividuals(Individual& x, Individual& y) noexcept;
 
-// Records lo..hi (inclusive) into ascending cmax by the quicksort whose pivot
-// is the first record of its range: a scan moves every record strictly below
-// the pivot behind it, then the pivot is exchanged into place. Records equal
-// to the pivot stay to its right, so the order of ties is exactly this
-// scheme's. The smaller side is sorted by recursion and the larger by the
-// loop, so nesting stays logarithmic also on sorted input (which is the
-// common and the slowest case). Comparing a not-a-number cmax raises
-// "Invalid floating point operation".
-void sortPopulation(std::span<Individual> population, std::int32_t lo, std::int32_t hi);
+// The reference sort: records lo..hi (inclusive) into ascending cmax by the
+// quicksort whose pivot is the first record of its range: a scan moves
+// every record strictly below the pivot behind it, then the pivot is
+// exchanged into place. Records equal to the pivot stay to its right, so the
+// order of ties is exactly this scheme's. The smaller side is sorted by
+// recursion and the larger by the loop, so nesting stays logarithmic also on
+// sorted input (which is the common and the slowest case). Comparing a
+// not-a-number cmax raises "Invalid floating point operation". Polls for
+// cancellation through `poll` as it goes, when one is given.
+void sortPopulation(std::span<Individual> population, std::int32_t lo, std::int32_t hi,
+                    CancelPoll* poll = nullptr);
 
 // The genes the parents had in the crossover segment; entries pmxStart..
 // pmxEnd-1 are used. Zero at the start of every generation.
@@ -72,21 +85,33 @@ struct PmxSegments {
 // The repair scan of one child for segment position k over the gene
 // positions first..last (inclusive; empty when last < first): a gene equal
 // to the one the segment brought in at k becomes segment[k], mapped onward
-// by one ascending pass over the segment positions.
-void repairChild(Individual& child, const Genes& segment, int k, int first, int last);
+// by one ascending pass over the segment positions cutStart..cutEnd-1.
+void repairChild(Genes& child, const Genes& segment, int k, int first, int last, int cutStart, int cutEnd);
+
+// PMX crossover of two parents over the segment cutStart..cutEnd-1 of n
+// genes: child 1 is the first parent with the second's segment, child 2 the
+// second with the first's, each repaired outside the segment by the single
+// ascending pass of repairChild. Genes n..19 of the children are the
+// parents'. No draw, no state: the same parents and cut points always give
+// the same children.
+std::pair<Genes, Genes> pmxChildren(const Genes& first, const Genes& second, int n, int cutStart, int cutEnd);
 
 // Pair p: second parent from ranks 2p+1..2p+h, two child slots from ranks
-// 3P..S-1, PMX over pmxStart..pmxEnd-1 with repair, one mutation draw for
-// both children, then both evaluated. Four draws: r1, r2, r3, r4.
-void breedPair(std::span<Individual> population, std::int32_t p, PmxSegments& segments,
-               const Evaluator& evaluate = {});
+// 3P..S-1, pmxChildren over s.pmxStart..s.pmxEnd-1, one mutation draw for
+// both children, then both evaluated. Four draws: r1, r2, r3, r4. Genes
+// n..19 of the child records stay as they were.
+void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
+               PmxSegments& segments, const Evaluator& evaluate);
+
+// How the pipeline re-sorts its population: the reference sort, or the
+// fast sorter (the same exchanges in the same order).
+enum class PopulationSort { Reference, Fast };
 
 // One generation: segments zeroed, pairs 0..h-1 with h = parentPoolSize div 2,
-// then the whole population re-sorted.
-// The closing re-sort takes the fast sorter when one is given (the same
-// exchanges in the same order), the literal sort otherwise.
-void evolveGeneration(std::span<Individual> population, const Evaluator& evaluate = {},
-                      FastPopulationSorter* sorter = nullptr);
+// then the whole population re-sorted by the fast sorter when one is given,
+// by the reference sort otherwise. Polls for cancellation through `poll`.
+void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Individual> population,
+                      const Evaluator& evaluate, FastPopulationSorter* sorter = nullptr, CancelPoll* poll = nullptr);
 
 // A record the report shows, with the rank it was taken from.
 struct ShownRecord {
@@ -105,21 +130,44 @@ struct GeneticReport {
 
 // Stops the clock, writes TimeClock, wynikAG, wynik1..4 = " ", then each
 // shown record's value and chromosome, and hands rank 0 over: its genes go
-// into workSeq and bestSeq, and with its cmax into the result's handover.
-GeneticReport reportGeneticResult(std::span<const Individual> population, float startSeconds,
+// into s.workSeq and s.bestSeq, and with its cmax into the result's handover.
+GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
                                   CommandOutput& out);
+
+// One point of the convergence trace, taken from the sorted population.
+struct TracePoint {
+    std::int32_t generation;  // 0 = after the first sort of the initial population
+    float best;               // cmax of rank 0
+    double mean;              // mean of all cmax, summed in rank order in double, / S
+    float worst;              // cmax of the last rank
+};
+
+// The trace point of a sorted population.
+TracePoint tracePoint(std::span<const Individual> population, std::int32_t generation);
 
 struct GeneticRun {
     float startSeconds = 0.0f;
     GeneticReport report{};
-    DescentResult descent{};
+    // Generation 0 and every generation after its re-sort, in order.
+    std::vector<TracePoint> trace;
 };
 
-// The whole run: population created, start time, initial population,
-// sort, generationCount generations, report and hand-over, swap descent,
-// population released. Reports progress and polls for cancellation after
-// the initial population and after each generation. Expects the run limits
-// checked (checkRunLimits) and the sequences as the heuristic leaves them.
-GeneticRun runGeneticAlgorithm(CommandOutput& out);
+// Bytes a run of these parameters allocates: the population, the fast
+// sorter's storage and the trace. The pipeline obtains all three before it
+// builds the initial population.
+std::size_t geneticRunBytes(std::int32_t populationSize, std::int32_t generationCount);
+
+// The genetic run, the one pipeline every caller runs: population created,
+// fast sorter's storage and trace reserved, start time, initial population,
+// first sort, generationCount generations (each re-sorted), report and
+// hand-over. The trace gets a point after the first sort and after each
+// generation. `evaluate` and `sort` choose the reference or the fast parts;
+// both give the same bits. Expects the run limits checked (checkRunLimits)
+// and the sequences as the heuristic leaves them. Reports progress after the
+// first sort and after every generation (Phase::GeneticAlgorithm), during
+// the initial population (Phase::InitialPopulation), and polls for
+// cancellation every few thousand steps of every phase.
+GeneticRun runGeneticPipeline(ProblemState& s, RandomStream& random, const Evaluator& evaluate,
+                              PopulationSort sort, CommandOutput& out);
 
 }  // namespace learnsched

@@ -8,9 +8,8 @@
 
 namespace learnsched {
 
-void computeRatioKeys()
+void computeRatioKeys(ProblemState& s)
 {
-    ProblemState& s = problem;
     for (int j = 0; j < s.n; ++j) {
         // The product of two singles is exact in extended precision; only the
         // quotient rounds, and the store rounds once more to single.
@@ -19,9 +18,8 @@ void computeRatioKeys()
     }
 }
 
-void sortByRatio(std::array<float, kMaxJobs>& keys)
+void sortByRatio(ProblemState& s, std::array<float, kMaxJobs>& keys)
 {
-    ProblemState& s = problem;
     const int n = s.n;
     for (int i = 1; i <= n - 1; ++i) {
         for (int k = n - 1; k >= i; --k) {
@@ -33,14 +31,13 @@ void sortByRatio(std::array<float, kMaxJobs>& keys)
     }
 }
 
-HeuristicResult runRatioHeuristic(CommandOutput& out)
+HeuristicResult runRatioHeuristic(ProblemState& s, CommandOutput& out)
 {
-    ProblemState& s = problem;
-    computeRatioKeys();
-    sortByRatio(s.ratio);
+    computeRatioKeys(s);
+    sortByRatio(s, s.ratio);
 
     HeuristicResult result;
-    result.value = evaluateHeuristicOrder(s.heuristicSeq);
+    result.value = evaluateOrder(s, s.heuristicSeq.data());
     result.order = s.heuristicSeq;
 
     out.setText(ResultField::HCmax, numberText(result.value));

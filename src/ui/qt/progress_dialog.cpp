@@ -67,6 +67,12 @@ void CommandProgressDialog::showProgress(bool reported, Phase phase, std::int64_
         text = QStringLiteral("Obliczenia\u2026");
     else if (phase == Phase::GeneticAlgorithm)
         text = QStringLiteral("Algorytm genetyczny: pokolenie %1 z %2").arg(locale.toString(done), locale.toString(total));
+    else if (phase == Phase::InitialPopulation)
+        text = QStringLiteral("Algorytm genetyczny: populacja początkowa: %1 z %2").arg(locale.toString(done), locale.toString(total));
+    else if (phase == Phase::Descent)
+        text = QStringLiteral("Hybryda: %1 z %2 zamian").arg(locale.toString(done), locale.toString(total));
+    else if (phase == Phase::FastEnumeration)
+        text = QStringLiteral("Przegląd zupełny: %1 z %2 zbiorów zadań").arg(locale.toString(done), locale.toString(total));
     else
         text = QStringLiteral("Przegląd zupełny: %1 z %2 kolejności").arg(locale.toString(done), locale.toString(total));
     phase_->setText(text);

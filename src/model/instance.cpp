@@ -1,0 +1,57 @@
+#include "model/instance.h"
+
+#include <bit>
+
+namespace learnsched {
+
+namespace {
+bool sameBits(float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); }
+}  // namespace
+
+bool Instance::sameJobs(const Instance& other) const
+{
+    if (n != other.n) return false;
+    for (int j = 0; j < n && j < kMaxJobs; ++j) {
+        if (!sameBits(a[j], other.a[j]) || !sameBits(b[j], other.b[j]) || !sameBits(L[j], other.L[j]) ||
+            e[j] != other.e[j])
+            return false;
+    }
+    return true;
+}
+
+Instance instanceOf(const ProblemState& s)
+{
+    Instance i;
+    i.n = s.n;
+    i.a = s.a;
+    i.b = s.b;
+    i.e = s.e;
+    i.L = s.L;
+    return i;
+}
+
+RunParameters runParametersOf(const ProblemState& s)
+{
+    return {s.populationSize, s.parentPoolSize, s.generationCount, s.pmxStart, s.pmxEnd, s.mutationThreshold};
+}
+
+ProblemState stateOf(const Instance& instance, const RunParameters& p)
+{
+    ProblemState s;
+    s.n = instance.n;
+    s.a = instance.a;
+    s.b = instance.b;
+    s.e = instance.e;
+    s.L = instance.L;
+    s.populationSize = p.populationSize;
+    s.parentPoolSize = p.parentPoolSize;
+    s.generationCount = p.generationCount;
+    s.pmxStart = p.pmxStart;
+    s.pmxEnd = p.pmxEnd;
+    s.mutationThreshold = p.mutationThreshold;
+    return s;
+}
+
+Instance defaultInstance() { return instanceOf(ProblemState{}); }
+
+}  // namespace learnsched
