@@ -5,6 +5,7 @@
 // 100 000; the complete enumeration for 8 to 20 jobs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "model/clock.h"
@@ -28,20 +29,11 @@ void freshStart(int n)
     setRandomState(kRandomStartState);
 }
 
-// The first command with the direct evaluation and the literal sort
+// The first command with the reference evaluation and the reference sort
 // throughout: what the command did before the fast paths.
-float literalComputeCommand(CommandOutput& out)
+float referenceComputeCommand(CommandOutput& out)
 {
-    resetSequences();
-    runRatioHeuristic(out);
-    Population population(problem.populationSize);
-    const auto records = population.records();
-    const float start = storeSingle(clockSeconds());
-    buildInitialPopulation(records);
-    sortPopulation(records, 0, population.size() - 1);
-    for (int g = 0; g < problem.generationCount; ++g) evolveGeneration(records);
-    const GeneticReport report = reportGeneticResult(records, start, out);
-    return swapDescent(report.handover, out).value;
+    return computeOn(problem, processRandom(), out, GeneticParts::Reference).descent.value;
 }
 }  // namespace
 
@@ -52,7 +44,7 @@ static void BM_ComputeLiteral(benchmark::State& st)
         st.PauseTiming();
         freshStart(static_cast<int>(st.range(0)));
         st.ResumeTiming();
-        const float v = literalComputeCommand(out);
+        const float v = referenceComputeCommand(out);
         benchmark::DoNotOptimize(v);
     }
 }
@@ -66,8 +58,8 @@ static void BM_ComputeCommand(benchmark::State& st)
         freshStart(static_cast<int>(st.range(0)));
         st.ResumeTiming();
         const ComputeResult r = computeCommand(out);
-        benchmark::DoNotOptimize(r.genetic.descent.value);
-        st.counters["SGCmax"] = r.genetic.descent.value;
+        benchmark::DoNotOptimize(r.descent.value);
+        st.counters["SGCmax"] = r.descent.value;
     }
 }
 BENCHMARK(BM_ComputeCommand)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
@@ -83,7 +75,7 @@ static void BM_ComputeCommandLargePopulation(benchmark::State& st)
         problem.parentPoolSize = 20000;
         st.ResumeTiming();
         const ComputeResult r = computeCommand(out);
-        benchmark::DoNotOptimize(r.genetic.descent.value);
+        benchmark::DoNotOptimize(r.descent.value);
     }
 }
 BENCHMARK(BM_ComputeCommandLargePopulation)->Iterations(2)->Unit(benchmark::kSecond);
@@ -93,7 +85,7 @@ static void BM_EnumerationLiteral(benchmark::State& st)
     DiscardOutput out;
     freshStart(static_cast<int>(st.range(0)));
     for (auto _ : st) {
-        const EnumerationResult r = enumerateLiteral(out);
+        const EnumerationResult r = enumerateReference(problem, out);
         benchmark::DoNotOptimize(r.value);
         st.counters["orders/s"] =
             benchmark::Counter(static_cast<double>(r.iterations), benchmark::Counter::kIsIterationInvariantRate);
@@ -113,3 +105,37 @@ static void BM_EnumerationCommand(benchmark::State& st)
     }
 }
 BENCHMARK(BM_EnumerationCommand)->Arg(8)->Arg(9)->Arg(10)->Arg(13)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// What the convergence trace costs a run: the first command with the default
+// parameters (and with a population of 100 000), and the time the trace's
+// points take, measured by computing each point once more on the same
+// sorted population at the moment the run records it. trace_% is that time
+// in per cent of the run's own time.
+static void BM_TraceOverhead(benchmark::State& st)
+{
+    using Clock = std::chrono::steady_clock;
+    DiscardOutput out;
+    double runSeconds = 0, traceSeconds = 0;
+    for (auto _ : st) {
+        freshStart(static_cast<int>(st.range(0)));
+        problem.populationSize = static_cast<std::int32_t>(st.range(1));
+        problem.parentPoolSize = problem.populationSize / 5;
+        const ProblemState start = problem;
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(computeOn(problem, processRandom(), out).descent.value);
+        runSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+
+        problem = start;
+        setRandomState(kRandomStartState);
+        computeOn(problem, processRandom(), out, GeneticParts::Production,
+                  [&](std::int32_t generation, std::span<const Individual> records) {
+                      const auto t = Clock::now();
+                      benchmark::DoNotOptimize(tracePoint(records, generation));
+                      traceSeconds += std::chrono::duration<double>(Clock::now() - t).count();
+                  });
+    }
+    st.counters["run_ms"] = runSeconds * 1000 / static_cast<double>(st.iterations());
+    st.counters["trace_ms"] = traceSeconds * 1000 / static_cast<double>(st.iterations());
+    st.counters["trace_%"] = 100 * traceSeconds / runSeconds;
+}
+BENCHMARK(BM_TraceOverhead)->Args({10, 5000})->Args({20, 5000})->Args({20, 100000})->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -141,7 +141,7 @@ void BM_Enumeration_Literal(benchmark::State& st)
     problem = ProblemState{};
     problem.n = static_cast<int>(st.range(0));
     Stopwatch clock;
-    for (auto _ : st) benchmark::DoNotOptimize(enumerateLiteral(out).value);
+    for (auto _ : st) benchmark::DoNotOptimize(enumerateReference(problem, out).value);
     recordLiteral("enumeration/" + std::to_string(problem.n), clock.seconds(), st.iterations());
 }
 
@@ -163,7 +163,7 @@ void BM_Enumeration_Fast(benchmark::State& st)
     if (problem.n <= 10) {
         // The literal answer, for the record: it must be the same.
         DiscardOutput out;
-        const EnumerationResult literal = enumerateLiteral(out);
+        const EnumerationResult literal = enumerateReference(problem, out);
         if (literal.value != r.best ||
             !std::equal(r.order.begin(), r.order.begin() + problem.n, literal.order.begin()))
             st.SkipWithError("differs from the literal search");
@@ -209,12 +209,12 @@ const std::vector<Individual>& population(std::int32_t size, int generations)
     problem.parentPoolSize = 1000;  // the default pool, whatever the size
     setRandomState(kRandomStartState);
     std::vector<Individual> p(static_cast<std::size_t>(size));
-    buildInitialPopulation(p);
+    buildInitialPopulation(problem, processRandom(), p, Evaluator(problem));
     FastPopulationSorter sorter;
     for (int generation = 1; generation <= generations; ++generation) {
         sorter.sort(p, 0, size - 1);
         PmxSegments segments;
-        for (std::int32_t pair = 0; pair < problem.parentPoolSize / 2; ++pair) breedPair(p, pair, segments);
+        for (std::int32_t pair = 0; pair < problem.parentPoolSize / 2; ++pair) breedPair(problem, processRandom(), p, pair, segments, Evaluator(problem));
     }
     return cache.emplace(std::make_pair(size, generations), std::move(p)).first->second;
 }

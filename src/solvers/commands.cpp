@@ -8,7 +8,8 @@
 
 namespace learnsched {
 
-ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out, GeneticParts parts)
+ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out, GeneticParts parts,
+                        const PopulationObserver& observe)
 {
     // Refused run parameters change nothing: no reset, no text. Every check
     // of a run's inputs belongs here, before anything is written or
@@ -26,7 +27,7 @@ ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& ou
     const std::optional<CostTable> table = production ? CostTable::build(s) : std::nullopt;
     const Evaluator evaluate(s, table ? &*table : nullptr);
     result.genetic = runGeneticPipeline(s, random, evaluate,
-                                        production ? PopulationSort::Fast : PopulationSort::Reference, out);
+                                        production ? PopulationSort::Fast : PopulationSort::Reference, out, observe);
     result.descent = swapDescent(s, result.genetic.report.handover, out, evaluate);
     return result;
 }

@@ -35,7 +35,7 @@ enum class GeneticParts { Production, Reference };
 // Leaves in s exactly what the window's command leaves in the process-wide
 // record (sequences, ratio keys), also when it ends early.
 ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out,
-                        GeneticParts parts = GeneticParts::Production);
+                        GeneticParts parts = GeneticParts::Production, const PopulationObserver& observe = {});
 
 // The first "Oblicz" on explicit inputs: exactly what the window's command
 // computes and shows on that instance and those parameters from that random

@@ -277,7 +277,7 @@ std::size_t geneticRunBytes(std::int32_t populationSize, std::int32_t generation
 }
 
 GeneticRun runGeneticPipeline(ProblemState& s, RandomStream& random, const Evaluator& evaluate,
-                              PopulationSort sort, CommandOutput& out)
+                              PopulationSort sort, CommandOutput& out, const PopulationObserver& observe)
 {
     // Everything the run allocates is obtained here, before the first
     // record is built: the population, the sorter's storage, the trace.
@@ -301,11 +301,13 @@ GeneticRun runGeneticPipeline(ProblemState& s, RandomStream& random, const Evalu
     else
         sortPopulation(records, 0, last, &poll);
     run.trace.push_back(tracePoint(records, 0));
+    if (observe) observe(0, records);
     gate.report(Phase::GeneticAlgorithm, 0, s.generationCount);
 
     for (std::int32_t g = 0; g < s.generationCount; ++g) {
         evolveGeneration(s, random, records, evaluate, fast, &poll);
         run.trace.push_back(tracePoint(records, g + 1));
+        if (observe) observe(g + 1, records);
         gate.report(Phase::GeneticAlgorithm, g + 1, s.generationCount);
     }
 

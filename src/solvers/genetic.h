@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -167,7 +168,10 @@ std::size_t geneticRunBytes(std::int32_t populationSize, std::int32_t generation
 // first sort and after every generation (Phase::GeneticAlgorithm), during
 // the initial population (Phase::InitialPopulation), and polls for
 // cancellation every few thousand steps of every phase.
+// `observe`, when given, sees the sorted population at every trace point
+// (tests and tools that check the trace or compare whole populations).
+using PopulationObserver = std::function<void(std::int32_t generation, std::span<const Individual> population)>;
 GeneticRun runGeneticPipeline(ProblemState& s, RandomStream& random, const Evaluator& evaluate,
-                              PopulationSort sort, CommandOutput& out);
+                              PopulationSort sort, CommandOutput& out, const PopulationObserver& observe = {});
 
 }  // namespace learnsched

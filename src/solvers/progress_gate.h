@@ -40,9 +40,9 @@ private:
     std::uint32_t steps_ = 0;
 };
 
-// Progress reports of one command: `check` reports when a tenth of a second
-// has passed since the last report, `report` always; both then poll for
-// cancellation.
+// Progress reports of one phase: `check` reports at its first call and
+// then whenever a tenth of a second has passed since the last report,
+// `report` always; both then poll for cancellation.
 class ProgressGate {
 public:
     explicit ProgressGate(CommandOutput* out = nullptr) : out_(out), last_(std::chrono::steady_clock::now()) {}
@@ -51,9 +51,10 @@ public:
     {
         if (!out_) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - last_ >= kInterval) {
+        if (!reported_ || now - last_ >= kInterval) {
             out_->progress(phase, done, total);
             last_ = now;
+            reported_ = true;
         }
         if (out_->cancelRequested()) throw CommandCancelled();
     }
@@ -62,6 +63,7 @@ public:
         if (!out_) return;
         out_->progress(phase, done, total);
         last_ = std::chrono::steady_clock::now();
+        reported_ = true;
         if (out_->cancelRequested()) throw CommandCancelled();
     }
     CommandOutput* output() const { return out_; }
@@ -70,6 +72,7 @@ private:
     static constexpr auto kInterval = std::chrono::milliseconds(100);
     CommandOutput* out_;
     std::chrono::steady_clock::time_point last_;
+    bool reported_ = false;
 };
 
 }  // namespace learnsched

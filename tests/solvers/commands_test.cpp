@@ -154,20 +154,28 @@ TEST_F(SolverTest, ComputeCommandWritesEveryResultInOrder)
     const ShownRecord& best = r.genetic.report.shown[0];
     EXPECT_EQ(r.genetic.report.handover.cmax, best.cmax);
     EXPECT_EQ(firstNOf(problem.bestSeq, 10), firstN(best.genes, 10));
-    EXPECT_LE(r.genetic.descent.value, best.cmax);
-    EXPECT_EQ(out.text(F::SGCmax), numberText(r.genetic.descent.value));
-    EXPECT_EQ(out.text(F::wynikhg), joined("", firstN(r.genetic.descent.seq, 10)));
+    EXPECT_LE(r.descent.value, best.cmax);
+    EXPECT_EQ(out.text(F::SGCmax), numberText(r.descent.value));
+    EXPECT_EQ(out.text(F::wynikhg), joined("", firstN(r.descent.seq, 10)));
 
     // Draws: the walk's n(n-1)/2 per record, then 4h per generation.
     EXPECT_EQ(randomState(), advancedState(kRandomStartState, drawsOf(10, 200, 40, 5)));
 
-    // Progress after the initial population and after every generation.
-    ASSERT_EQ(out.progressCalls.size(), 6u);
+    // Progress as the initial population starts (0 of S records), after the
+    // first sort and after every generation, then as the descent starts (0
+    // of its 45 trials); a run this short reports nothing in between.
+    ASSERT_EQ(out.progressCalls.size(), 8u);
+    EXPECT_EQ(out.progressCalls[0].phase, Phase::InitialPopulation);
+    EXPECT_EQ(out.progressCalls[0].done, 0);
+    EXPECT_EQ(out.progressCalls[0].total, 200);
     for (int g = 0; g <= 5; ++g) {
-        EXPECT_EQ(out.progressCalls[g].phase, Phase::GeneticAlgorithm);
-        EXPECT_EQ(out.progressCalls[g].done, g);
-        EXPECT_EQ(out.progressCalls[g].total, 5);
+        EXPECT_EQ(out.progressCalls[g + 1].phase, Phase::GeneticAlgorithm);
+        EXPECT_EQ(out.progressCalls[g + 1].done, g);
+        EXPECT_EQ(out.progressCalls[g + 1].total, 5);
     }
+    EXPECT_EQ(out.progressCalls[7].phase, Phase::Descent);
+    EXPECT_EQ(out.progressCalls[7].done, 0);
+    EXPECT_EQ(out.progressCalls[7].total, 45);
 }
 
 TEST_F(SolverTest, SameActionsFromTheSameStateGiveTheSameTexts)

@@ -56,7 +56,7 @@ TEST_P(SwapDescent, TakesOneStepFromTheBase)
     ASSERT_EQ(start.cmax, c.baseValue);
 
     RecordingOutput out;
-    const DescentResult r = swapDescent(start, out);
+    const DescentResult r = swapDescent(problem, start, out, Evaluator(problem));
     EXPECT_EQ(firstN(r.seq, problem.n), c.result);
     EXPECT_LE(r.value, start.cmax);
     const std::vector<std::pair<ResultField, std::string>> expected = {
@@ -76,7 +76,7 @@ TEST_F(SolverTest, DescentKeepsTheIndividualWhenEveryTrialIsWorse)
     DescentStart start = startFrom({0, 1, 2, 3, 4, 5});
     start.cmax = 2000.0f;  // better than anything one exchange away
     RecordingOutput out;
-    const DescentResult r = swapDescent(start, out);
+    const DescentResult r = swapDescent(problem, start, out, Evaluator(problem));
     EXPECT_EQ(r.value, 2000.0f);
     EXPECT_EQ(out.text(ResultField::wynikhg), "  0  1  2  3  4  5");
     EXPECT_EQ(out.text(ResultField::SGCmax), "2000");
@@ -97,7 +97,7 @@ TEST_F(SolverTest, DescentTrialThatIsNotANumberEndsItUnshown)
     ASSERT_FALSE(std::isnan(start.cmax));
     RecordingOutput out;
     try {
-        swapDescent(start, out);
+        swapDescent(problem, start, out, Evaluator(problem));
         FAIL() << "no error";
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
@@ -163,7 +163,7 @@ TEST_P(Enumeration, FindsTheFirstOptimalOrder)
     useClockReadings({16, 1234});
 
     RecordingOutput out;
-    const EnumerationResult r = enumerateLiteral(out);
+    const EnumerationResult r = enumerateReference(problem, out);
     EXPECT_EQ(r.iterations, factorialCount(c.n));
     EXPECT_EQ(firstNOf(r.order, c.n), c.order);
     EXPECT_EQ(firstNOf(problem.bestSeq, c.n), c.order);
@@ -184,7 +184,7 @@ TEST_P(Enumeration, FindsTheFirstOptimalOrder)
 
     // The same instance again: the same result.
     RecordingOutput again;
-    EXPECT_EQ(enumerateLiteral(again).value, r.value);
+    EXPECT_EQ(enumerateReference(problem, again).value, r.value);
     EXPECT_EQ(again.text(ResultField::wynikpz), out.text(ResultField::wynikpz));
 }
 
@@ -196,7 +196,7 @@ TEST_F(SolverTest, EnumerationOfIdenticalJobsKeepsTheIdentity)
         problem.b[j] = problem.L[j] = 0.03f;
     }
     RecordingOutput out;
-    enumerateLiteral(out);
+    enumerateReference(problem, out);
     EXPECT_EQ(out.text(ResultField::wynikpz), "  0  1  2  3  4  5");
 }
 
@@ -207,7 +207,7 @@ TEST_F(SolverTest, EnumerationThatMeetsANotANumberKeepsItsTexts)
     for (int v = 0; v < kMaxJobs; ++v) problem.bestSeq[v] = static_cast<std::int16_t>(19 - v);
     RecordingOutput out;
     try {
-        enumerateLiteral(out);
+        enumerateReference(problem, out);
         FAIL() << "no error";
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
@@ -221,7 +221,7 @@ TEST_F(SolverTest, EnumerationCanBeCancelledBetweenCheckpoints)
     problem.n = 10;
     RecordingOutput out;
     out.cancelFromProgressCall = 0;
-    EXPECT_THROW(enumerateLiteral(out), CommandCancelled);
+    EXPECT_THROW(enumerateReference(problem, out), CommandCancelled);
     EXPECT_EQ(out.cancelPolls, 1) << "polled once, at the first checkpoint";
     EXPECT_TRUE(out.writes.empty());
 }

@@ -119,7 +119,7 @@ TEST_F(FastEnumeration, AgreesWithTheLiteralSearch)
         const ProblemState s = makeInstance(kind, n, g);
         problem = s;
         const FastEnumerationResult fast = fastFor(s);
-        const EnumerationResult literal = enumerateLiteral(out);
+        const EnumerationResult literal = enumerateReference(problem, out);
         expectSameAnswer(fast, literal.value, literal.order, n,
                          kindName(kind) + ", n = " + std::to_string(n) + ", instance " + std::to_string(k));
         ++compared;
@@ -143,7 +143,7 @@ TEST_F(FastEnumeration, FirstOfManyTiedOptimaWins)
         const auto table = CostTable::build(s);
         ASSERT_TRUE(table.has_value());
         const FastEnumerationResult fast = fastEnumerate(*table);
-        const EnumerationResult literal = enumerateLiteral(out);
+        const EnumerationResult literal = enumerateReference(problem, out);
         expectSameAnswer(fast, literal.value, literal.order, 7, "tied instance " + std::to_string(k));
         // How often the optimum is reached.
         JobSeq16 seq = identitySequence<JobSeq16>();

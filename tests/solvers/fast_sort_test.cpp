@@ -134,12 +134,12 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
         problem.populationSize = c.size;
         problem.parentPoolSize = c.pool;
         std::vector<Individual> population(static_cast<std::size_t>(c.size));
-        buildInitialPopulation(population);
+        buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
         FastPopulationSorter sorter;  // reused from one sort to the next, as a run would
         for (int generation = 0; generation <= c.generations; ++generation) {
             if (generation > 0) {
                 PmxSegments segments;
-                for (std::int32_t p = 0; p < c.pool / 2; ++p) breedPair(population, p, segments);
+                for (std::int32_t p = 0; p < c.pool / 2; ++p) breedPair(problem, processRandom(), population, p, segments, Evaluator(problem));
             }
             std::vector<Individual> fast = population;
             sortPopulation(population, 0, c.size - 1);

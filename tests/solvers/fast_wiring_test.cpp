@@ -1,6 +1,6 @@
 // The commands take the fast paths where they apply; these tests run the
-// same instance and random state through the fast and the literal
-// pieces and demand the same records, texts and shared sequences.
+// same instance and random state through the fast and the reference
+// parts and demand the same records, texts and shared sequences.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "fast_test_instances.h"
 #include "solver_fixture.h"
+#include "solvers/compute.h"
 #include "solvers/cost_table.h"
 #include "solvers/descent.h"
 #include "solvers/enumeration.h"
@@ -30,26 +31,19 @@ bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>
     return true;
 }
 
-// A small run by hand, either all literal or with the table and the fast sort.
-std::vector<Individual> runPieces(const ProblemState& instance, bool fast, DescentResult* descent)
+// The one production pipeline, with the fast parts or with the reference
+// parts, on the instance from the start state; the final population kept.
+std::vector<Individual> runPipeline(const ProblemState& instance, GeneticParts parts, ComputeResult* result,
+                                    std::uint32_t* randomAfter)
 {
-    problem = instance;
-    setRandomState(kRandomStartState);
-    resetSequences();
-    const std::optional<CostTable> table = fast ? CostTable::build(problem) : std::nullopt;
-    const Evaluator evaluate(table ? &*table : nullptr);
-    FastPopulationSorter sorter;
-    std::vector<Individual> population(static_cast<std::size_t>(problem.populationSize));
-    buildInitialPopulation(population, evaluate);
-    if (fast)
-        sorter.sort(population, 0, problem.populationSize - 1);
-    else
-        sortPopulation(population, 0, problem.populationSize - 1);
-    for (int g = 0; g < problem.generationCount; ++g) evolveGeneration(population, evaluate, fast ? &sorter : nullptr);
+    ProblemState s = instance;
+    RandomStream random;
     RecordingOutput out;
-    problem.workSeq = problem.bestSeq = identitySequence<JobSeq16>();
-    for (int j = 0; j < problem.n; ++j) problem.bestSeq[j] = population[0].genes[j];
-    *descent = swapDescent({population[0].cmax, population[0].genes}, out, evaluate);
+    std::vector<Individual> population;
+    *result = computeOn(s, random, out, parts, [&](std::int32_t generation, std::span<const Individual> records) {
+        if (generation == s.generationCount) population.assign(records.begin(), records.end());
+    });
+    *randomAfter = random.state();
     return population;
 }
 }  // namespace
@@ -70,12 +64,15 @@ TEST_F(FastWiring, GeneticRunAndDescentMatchTheLiteralPieces)
             instance.pmxEnd = n / 2 + 1;
             instance.mutationThreshold = 100;
             if (!fastPathsApply(instance)) continue;
-            DescentResult literalDescent, fastDescent;
-            const auto literal = runPieces(instance, false, &literalDescent);
-            const std::uint32_t literalState = randomState();
-            const auto fast = runPieces(instance, true, &fastDescent);
+            ComputeResult literalRun, fastRun;
+            std::uint32_t literalState = 0, fastState = 1;
+            const auto literal = runPipeline(instance, GeneticParts::Reference, &literalRun, &literalState);
+            const auto fast = runPipeline(instance, GeneticParts::Production, &fastRun, &fastState);
+            EXPECT_EQ(fastState, literalState);
+            ASSERT_EQ(literal.size(), static_cast<std::size_t>(instance.populationSize));
             EXPECT_TRUE(sameRecords(literal, fast, n)) << kindName(kind) << " n=" << n;
-            EXPECT_EQ(randomState(), literalState);
+            const DescentResult& literalDescent = literalRun.descent;
+            const DescentResult& fastDescent = fastRun.descent;
             EXPECT_EQ(std::memcmp(&literalDescent.value, &fastDescent.value, sizeof(float)), 0);
             EXPECT_EQ(firstN(literalDescent.seq, n), firstN(fastDescent.seq, n));
             ++compared;
@@ -93,7 +90,7 @@ TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameTexts)
             if (!fastEnumerationApplies(instance)) continue;
             problem = instance;
             RecordingOutput literalOut;
-            const EnumerationResult literal = enumerateLiteral(literalOut);
+            const EnumerationResult literal = enumerateReference(problem, literalOut);
             problem = instance;
             RecordingOutput commandOut;
             runEnumerationCommand(commandOut);

@@ -42,7 +42,7 @@ TEST_P(RatioHeuristic, OrdersByKeyStablyAndShowsTheValue)
     problem.n = c.n;
     resetSequences();
     RecordingOutput out;
-    const HeuristicResult r = runRatioHeuristic(out);
+    const HeuristicResult r = runRatioHeuristic(problem, out);
 
     EXPECT_EQ(firstNOf(r.order, c.n), c.order);
     EXPECT_EQ(firstNOf(problem.heuristicSeq, c.n), c.order);
@@ -65,7 +65,7 @@ TEST_F(SolverTest, RatioHeuristicGivesTheSameResultTwice)
     for (int run = 0; run < 2; ++run) {
         resetSequences();
         RecordingOutput out;
-        const HeuristicResult r = runRatioHeuristic(out);
+        const HeuristicResult r = runRatioHeuristic(problem, out);
         EXPECT_EQ(out.text(ResultField::wynikh), "  7  1  3  4  9  2  5  0  8  6");
         EXPECT_EQ(r.value, 4591.509765625f);
     }
@@ -89,7 +89,7 @@ TEST_F(SolverTest, SortByRatioExchangesOnlyStrictlyLowerKeys)
         std::fill(keys.begin(), keys.end(), 99.0f);
         std::copy(c.keys.begin(), c.keys.end(), keys.begin());
         problem.heuristicSeq = identitySequence<JobSeq32>();
-        sortByRatio(keys);
+        sortByRatio(problem, keys);
         EXPECT_EQ(firstNOf(problem.heuristicSeq, 6), c.order);
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.begin() + 6));
         for (int v = 6; v < kMaxJobs; ++v) EXPECT_EQ(problem.heuristicSeq[v], v) << "slot beyond n touched";
@@ -141,7 +141,7 @@ TEST_F(SolverTest, ZeroExperienceBeyondTheJobCountHasNoEffect)
     problem.e[7] = 0;
     resetSequences();
     RecordingOutput out;
-    EXPECT_EQ(runRatioHeuristic(out).value, 2571.742431640625f);
+    EXPECT_EQ(runRatioHeuristic(problem, out).value, 2571.742431640625f);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(SolverTest, InitialPopulationIsTheBlindWalk)
         problem.n = n;
         problem.bestSeq = sequenceOf<JobSeq16>({});
         std::vector<Individual> population(40);
-        buildInitialPopulation(population);
+        buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
 
         std::uint32_t state = kRandomStartState;
         JobSeq16 accepted = identitySequence<JobSeq16>();
@@ -180,7 +180,7 @@ TEST_F(SolverTest, RecordZeroIsItsWalkWithTheEndsExchanged)
 {
     problem.n = 6;
     std::vector<Individual> population(1);
-    buildInitialPopulation(population);
+    buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
     // bestSeq before the last trial, with slots 0 and 5 exchanged, is the
     // genes; bestSeq after it is either that (accepted) or unchanged.
     JobSeq16 genes16{};
@@ -243,7 +243,7 @@ PairOutcome breedExample(int n, int pmxStart, int pmxEnd, const std::vector<int>
     }
     PmxSegments segments{};
     setRandomState(start);
-    breedPair(population, 0, segments);
+    breedPair(problem, processRandom(), population, 0, segments, Evaluator(problem));
     EXPECT_EQ(randomState(), advancedState(start, 4));
 
     for (int k = pmxStart; k < pmxEnd; ++k) {
@@ -317,9 +317,9 @@ TEST_F(SolverTest, RepairScanOverAnEmptyRangeChangesNothing)
     Individual child{};
     child.genes = sequenceOf<Genes>({1, 1, 1, 1});
     const Genes segment = sequenceOf<Genes>({3, 4});
-    repairChild(child, segment, 0, 0, -1);
+    repairChild(child.genes, segment, 0, 0, -1, problem.pmxStart, problem.pmxEnd);
     EXPECT_EQ(firstN(child.genes, 4), (std::vector<int>{1, 1, 1, 1}));
-    repairChild(child, segment, 0, 2, 3);
+    repairChild(child.genes, segment, 0, 2, 3, problem.pmxStart, problem.pmxEnd);
     EXPECT_EQ(firstN(child.genes, 4), (std::vector<int>{1, 1, 3, 3}));
 }
 
@@ -354,7 +354,7 @@ TEST_F(SolverTest, PairsTakeTheirRanksFromTheDraws)
         const std::int32_t c1 = 27 + drawAfter(state) * 13 / 32768;
         const std::int32_t c2 = 27 + drawAfter(state) * 13 / 32768;
         drawAfter(state);
-        breedPair(population, p, segments);
+        breedPair(problem, processRandom(), population, p, segments, Evaluator(problem));
         ASSERT_EQ(randomState(), state);
         EXPECT_EQ(population[c2].genes, parents[q].genes) << "pair " << p;
         if (c1 != c2) {
@@ -377,14 +377,14 @@ TEST_F(SolverTest, GenerationsKeepTheirInvariants)
     problem.mutationThreshold = 300;
     Population population(problem.populationSize);
     auto records = population.records();
-    buildInitialPopulation(records);
+    buildInitialPopulation(problem, processRandom(), records, Evaluator(problem));
     sortPopulation(records, 0, population.size() - 1);
 
     float best = records[0].cmax;
     const std::int64_t pairCount = problem.parentPoolSize / 2;
     for (int g = 0; g < 8; ++g) {
         const std::uint32_t before = randomState();
-        evolveGeneration(records);
+        evolveGeneration(problem, processRandom(), records, Evaluator(problem));
         EXPECT_EQ(randomState(), advancedState(before, 4 * pairCount));
         EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
                                    [](const Individual& x, const Individual& y) { return x.cmax < y.cmax; }));
@@ -406,10 +406,10 @@ TEST_F(SolverTest, RanksBelowTheReplacementZoneSurviveAGeneration)
     problem.parentPoolSize = 20;
     Population population(problem.populationSize);
     auto records = population.records();
-    buildInitialPopulation(records);
+    buildInitialPopulation(problem, processRandom(), records, Evaluator(problem));
     sortPopulation(records, 0, 99);
     std::vector<Individual> protectedRanks(records.begin(), records.begin() + 60);
-    evolveGeneration(records);
+    evolveGeneration(problem, processRandom(), records, Evaluator(problem));
     // Every record of ranks 0..3P-1 is still in the population.
     for (const Individual& r : protectedRanks) {
         const bool found = std::any_of(records.begin(), records.end(), [&](const Individual& x) {
