@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/float_errors.h"
+#include "model/instance_file.h"
 #include "model/number_text.h"
 #include "model/random_source.h"
 
@@ -278,14 +279,93 @@ void TForm1::fieldExit(FieldId f)
     }
 }
 
-void TForm1::runCommand(void (*command)(CommandOutput&), CommandHooks* hooks)
+template <typename Command>
+void TForm1::runCommand(Command&& command, CommandHooks* hooks)
 {
     FormOutput out([this](ResultField r, const std::string& t) { setText(fieldOf(r), t); }, sink_, hooks);
     handle([&] { command(out); });
 }
 
-void TForm1::Button1Click(CommandHooks* hooks) { runCommand(&runComputeCommand, hooks); }
-void TForm1::Button2Click(CommandHooks* hooks) { runCommand(&runEnumerationCommand, hooks); }
+void TForm1::Button1Click(CommandHooks* hooks)
+{
+    runCommand(
+        [this](CommandOutput& out) {
+            auto run = std::make_shared<FinishedRun>();
+            run->instance = instanceOf(problem);
+            run->parameters = runParametersOf(problem);
+            run->result = computeCommand(out);
+            const std::lock_guard<std::mutex> lock(lastMutex_);
+            lastRun_ = std::move(run);
+        },
+        hooks);
+}
+
+void TForm1::Button2Click(CommandHooks* hooks)
+{
+    runCommand(
+        [this](CommandOutput& out) {
+            auto run = std::make_shared<FinishedEnumeration>();
+            run->instance = instanceOf(problem);
+            run->result = enumerationCommand(out);
+            const std::lock_guard<std::mutex> lock(lastMutex_);
+            lastEnumeration_ = std::move(run);
+        },
+        hooks);
+}
+
+std::shared_ptr<const FinishedRun> TForm1::lastRun() const
+{
+    const std::lock_guard<std::mutex> lock(lastMutex_);
+    return lastRun_;
+}
+
+std::shared_ptr<const FinishedEnumeration> TForm1::lastEnumeration() const
+{
+    const std::lock_guard<std::mutex> lock(lastMutex_);
+    return lastEnumeration_;
+}
+
+bool TForm1::loadInstance(const std::string& path)
+{
+    bool loaded = false;
+    handle([&] {
+        // The whole file is read and checked before anything changes.
+        const Instance file = readInstanceFile(path);
+        ProblemState& s = problem;
+        // As the job-count field sets n: its text, the cut points, the
+        // shared sequences and the enabled job fields.
+        s.n = file.n;
+        setText(FieldId::MaskEdit1, integerText(s.n));
+        s.pmxStart = s.n / 2 - 1;
+        s.pmxEnd = s.pmxStart + 2;
+        setText(FieldId::pmx2, integerText(s.pmxEnd));
+        setText(FieldId::pmx1, integerText(s.pmxStart));
+        resetSequences(s);
+        enableJobFields();
+        // As the generator writes the jobs: values stored, then the e and a
+        // fields' texts; no exit rule runs.
+        for (int i = 0; i < s.n; ++i) {
+            s.a[i] = file.a[i];
+            s.b[i] = file.b[i];
+            s.e[i] = file.e[i];
+            s.L[i] = file.L[i];
+            setText(jobFields_[i + kMaxJobs], integerText(s.e[i]));
+            setText(jobFields_[i], numberText(s.a[i]));
+        }
+        loaded = true;
+    });
+    return loaded;
+}
+
+bool TForm1::saveInstance(const std::string& path)
+{
+    bool saved = false;
+    handle([&] {
+        writeInstanceFile(path, instanceOf(problem));
+        saved = true;
+    });
+    return saved;
+}
 
 void TForm1::losujClick()
 {

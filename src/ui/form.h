@@ -7,10 +7,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "model/problem_state.h"
+#include "model/instance.h"
 #include "solvers/commands.h"
+#include "solvers/compute.h"
 
 namespace learnsched {
 
@@ -75,6 +80,19 @@ public:
 // character comes after the full stop in character order.
 std::string errorBoxText(const std::string& message);
 
+// A first compute command that ran to its end: what it ran on and what it
+// found.
+struct FinishedRun {
+    Instance instance;
+    RunParameters parameters;
+    ComputeResult result;
+};
+
+struct FinishedEnumeration {
+    Instance instance;
+    EnumerationResult result;
+};
+
 class TForm1 {
 public:
     explicit TForm1(MessageSink& sink);
@@ -114,6 +132,24 @@ public:
     // Ends the process at once with exit code 0.
     [[noreturn]] void koniec1Click();
 
+    // "Otwórz instancję…": reads the file, then sets n as the job-count field
+    // does (its text, the cut points, the sequences, the enabled fields),
+    // stores the first n jobs' a, b, e, L and writes the a and e fields'
+    // texts as the generator does; jobs above n keep their values. A file
+    // that cannot be read or is refused shows its error and changes
+    // nothing. Returns whether the instance was loaded.
+    bool loadInstance(const std::string& path);
+    // "Zapisz instancję…": writes n and the first n jobs' stored values (not
+    // the field texts where they differ). A failure shows its error.
+    bool saveInstance(const std::string& path);
+
+    // The last first compute command that ran to its end (its instance,
+    // run parameters and results, the genetic run's trace included), or
+    // null before the first. Replaced as that command ends.
+    std::shared_ptr<const struct FinishedRun> lastRun() const;
+    // The last complete enumeration that ran to its end, or null.
+    std::shared_ptr<const struct FinishedEnumeration> lastEnumeration() const;
+
     // The table of the 40 job fields: entries 0..19 a1..a20, 20..39 e1..e20.
     const std::array<FieldId, 2 * kMaxJobs>& jobFields() const { return jobFields_; }
     void enableJobFields();
@@ -123,7 +159,7 @@ private:
     void setText(FieldId f, std::string text);
     void setEnabled(FieldId f, bool on);
     void setChecked(int preset, bool on);
-    void runCommand(void (*command)(CommandOutput&), CommandHooks* hooks);
+    template <typename Command> void runCommand(Command&& command, CommandHooks* hooks);
 
     MessageSink& sink_;
     FormListener* listener_ = nullptr;
@@ -131,6 +167,9 @@ private:
     std::array<bool, kFieldCount> enabled_{};
     std::array<bool, 4> checks_{};
     std::array<FieldId, 2 * kMaxJobs> jobFields_{};
+    mutable std::mutex lastMutex_;  // the command may end on another thread
+    std::shared_ptr<const FinishedRun> lastRun_;
+    std::shared_ptr<const FinishedEnumeration> lastEnumeration_;
 };
 
 }  // namespace learnsched

@@ -1,7 +1,8 @@
 // learnsched-cli: replays, on a fresh process, the actions a person performs
 // in the window, and prints what the window would show. Scripted experiments
-// are reproduced with it: the random source is never seeded, so the same
-// steps give the same texts (all but the two times).
+// are reproduced with it: the random source starts from the same state in
+// every process (or from the state a `seed` step sets), so the same steps
+// give the same texts (all but the two times).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "model/number_text.h"
+#include "model/random_source.h"
 #include "ui/form.h"
 
 using namespace learnsched;
@@ -33,11 +35,17 @@ Steps:
   setL J VALUE     the same for L
   preset K         choose range preset K (1..4) from the menu
   draw             click "losuj" (draw a random instance)
+  seed S           set the random source's state to S (0..4294967295), as
+                   the program's start sets it to 22695478
+  load FILE        open an instance file (menu "Plik", "Otwórz instancję…")
+  save FILE        save the instance to a file ("Zapisz instancję…")
   compute          click the first "Oblicz" (heuristic, genetic algorithm,
                    descent)
   enumerate        click the second "Oblicz" (complete enumeration)
   print            print every field as NAME=TEXT, one a line
   state            print the stored problem state, one item a line
+  trace            print the last genetic run's convergence trace, one line a
+                   generation: trace=G BEST MEAN WORST (nothing before a run)
 
 Errors the window would show in a box print as "error: MESSAGE", reports of
 the power function as "report: pow: DOMAIN error". Exit code 0 after all
@@ -47,7 +55,7 @@ Example:
   learnsched-cli set MaskEdit1 6 enumerate print
 )";
 
-enum class Kind { Set, SetB, SetL, Preset, Draw, Compute, Enumerate, Print, State };
+enum class Kind { Set, SetB, SetL, Preset, Draw, Compute, Enumerate, Print, State, Seed, Trace, Load, Save };
 
 struct Step {
     Kind kind;
@@ -55,6 +63,7 @@ struct Step {
     std::string text;
     int index = 0;
     float value = 0;
+    std::uint32_t seed = 0;
 };
 
 class PrintingSink final : public MessageSink {
@@ -113,6 +122,17 @@ std::vector<Step> parseSteps(int argc, char** argv)
             const std::string k = next("preset number");
             if (k.size() != 1 || k[0] < '1' || k[0] > '4') usageError("preset must be 1..4: " + k);
             s.index = k[0] - '0';
+        } else if (word == "seed") {
+            s.kind = Kind::Seed;
+            const std::string t = next("state after seed");
+            if (!std::regex_match(t, std::regex("[0-9]{1,10}")) || std::stoull(t) > 4294967295ull)
+                usageError("seed must be a decimal integer 0..4294967295: " + t);
+            s.seed = static_cast<std::uint32_t>(std::stoull(t));
+        } else if (word == "trace") {
+            s.kind = Kind::Trace;
+        } else if (word == "load" || word == "save") {
+            s.kind = word == "load" ? Kind::Load : Kind::Save;
+            s.text = next("file name");
         } else if (word == "draw") {
             s.kind = Kind::Draw;
         } else if (word == "compute") {
@@ -168,6 +188,25 @@ void printState(const TForm1& form)
     printArray("heuristicSeq", s.heuristicSeq, integer);
 }
 
+// A number as the program's number text, with a point whatever the
+// separator.
+std::string pointText(long double x)
+{
+    std::string t = numberText(x);
+    for (char& c : t)
+        if (c == decimalSeparator()) c = '.';
+    return t;
+}
+
+void printTrace(const TForm1& form)
+{
+    const auto run = form.lastRun();
+    if (!run) return;
+    for (const TracePoint& p : run->result.genetic.trace)
+        std::cout << "trace=" << p.generation << ' ' << pointText(p.best) << ' ' << pointText(p.mean) << ' '
+                  << pointText(p.worst) << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -201,6 +240,10 @@ int main(int argc, char** argv)
                 std::cout << fieldName(static_cast<FieldId>(f)) << '=' << form.text(static_cast<FieldId>(f)) << '\n';
             break;
         case Kind::State: printState(form); break;
+        case Kind::Seed: setRandomState(s.seed); break;
+        case Kind::Trace: printTrace(form); break;
+        case Kind::Load: form.loadInstance(s.text); break;
+        case Kind::Save: form.saveInstance(s.text); break;
         }
     }
     std::cout.flush();
