@@ -420,3 +420,21 @@ TEST_F(SolverTest, RanksBelowTheReplacementZoneSurviveAGeneration)
 }
 
 }  // namespace
+
+// The pure crossover on fixed cut points: the same children as the pair
+// above, without a draw (the mutated example is the wrapper's own).
+TEST_P(Pmx, PureChildrenOnFixedCutPoints)
+{
+    const PmxCase& c = GetParam();
+    if (c.threshold != 0) GTEST_SKIP() << "the mutation is drawn by the wrapper, not part of the crossover";
+    Genes first{}, second{};
+    for (int j = 0; j < c.n; ++j) {
+        first[j] = static_cast<std::int8_t>(c.first[j]);
+        second[j] = static_cast<std::int8_t>(c.second[j]);
+    }
+    const std::uint32_t state = randomState();
+    const auto [child1, child2] = pmxChildren(first, second, c.n, c.pmxStart, c.pmxEnd);
+    EXPECT_EQ(firstN(child1, c.n), c.child1);
+    EXPECT_EQ(firstN(child2, c.n), c.child2);
+    EXPECT_EQ(randomState(), state);
+}

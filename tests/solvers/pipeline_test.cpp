@@ -1,0 +1,243 @@
+// The one genetic pipeline: the window's first command is exactly the run
+// composed from the reference pieces; the trace is what the recorded
+// populations say; explicit inputs give the window's texts; and every phase
+// answers a cancel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "model/clock.h"
+#include "model/float_errors.h"
+#include "model/instance.h"
+#include "model/number_text.h"
+#include "solver_fixture.h"
+#include "solvers/compute.h"
+#include "solvers/fast_enumeration.h"
+#include "solvers/pow_reports.h"
+
+using namespace learnsched;
+using namespace learnsched::testing;
+
+namespace {
+
+// The first command built by hand from the reference pieces, one after the
+// other: reset, heuristic, population, initial walk, first sort, the
+// generations each with its reference re-sort, report, descent.
+void referenceComposition(CommandOutput& out)
+{
+    ProblemState& s = problem;
+    RandomStream& random = processRandom();
+    PowReportScope reports(out);
+    resetSequences(s);
+    runRatioHeuristic(s, out);
+    const Evaluator evaluate(s);
+    std::vector<Individual> population(static_cast<std::size_t>(s.populationSize));
+    const float start = storeSingle(clockSeconds());
+    buildInitialPopulation(s, random, population, evaluate);
+    sortPopulation(population, 0, s.populationSize - 1);
+    for (std::int32_t g = 0; g < s.generationCount; ++g) evolveGeneration(s, random, population, evaluate);
+    const GeneticReport report = reportGeneticResult(s, population, start, out);
+    swapDescent(s, report.handover, out, evaluate);
+}
+
+struct Texts {
+    std::vector<std::pair<ResultField, std::string>> writes;
+    std::uint32_t randomAfter;
+    ProblemState stateAfter;
+};
+
+template <typename Command>
+Texts run(const ProblemState& start, Command&& command)
+{
+    problem = start;
+    setRandomState(kRandomStartState);
+    useClockReadings({16, 1234});
+    RecordingOutput out;
+    command(out);
+    return {out.writes, randomState(), problem};
+}
+
+void expectSameCommand(const ProblemState& start, const char* what)
+{
+    const Texts composed = run(start, [](CommandOutput& out) { referenceComposition(out); });
+    const Texts command = run(start, [](CommandOutput& out) { runComputeCommand(out); });
+    ASSERT_EQ(command.writes.size(), 20u) << what;
+    EXPECT_EQ(command.writes, composed.writes) << what;
+    EXPECT_EQ(command.randomAfter, composed.randomAfter) << what;
+    EXPECT_EQ(command.stateAfter.workSeq, composed.stateAfter.workSeq) << what;
+    EXPECT_EQ(command.stateAfter.bestSeq, composed.stateAfter.bestSeq) << what;
+    EXPECT_EQ(command.stateAfter.heuristicSeq, composed.stateAfter.heuristicSeq) << what;
+}
+
+}  // namespace
+
+// The production run (cost table, fast sorter) pinned to the reference
+// pieces on the whole of the first command's texts, with the default
+// parameters: on the default instance, and on an instance drawn as the
+// generator draws under the third preset with 20 jobs.
+TEST_F(SolverTest, FirstCommandIsTheRunComposedFromTheReferencePieces)
+{
+    const ProblemState defaults{};
+    expectSameCommand(defaults, "default instance");
+
+    ProblemState drawn{};
+    drawn.n = 20;
+    drawn.pmxStart = 9;
+    drawn.pmxEnd = 11;
+    RandomStream generator(123456789u);
+    for (int i = 0; i < drawn.n; ++i) {
+        drawn.b[i] = storeSingle(static_cast<long double>(generator.next15()) * 0.001f / 32768.0L);
+        drawn.e[i] = uniformDraw(generator.next15(), 4, 1);
+        drawn.L[i] = storeSingle(static_cast<long double>(generator.next15()) * 4.0f / 32768.0L);
+        drawn.a[i] = storeSingle(static_cast<long double>(std::int64_t{generator.next15()} * 1000) / 32768.0L);
+    }
+    ASSERT_TRUE(fastPathsApply(drawn));
+    expectSameCommand(drawn, "drawn instance");
+}
+
+// The trace against the recorded populations: each point's best and worst
+// are the first and last records, its mean the double sum in rank order of
+// every record divided by S, recomputed here from a copy of the population
+// taken at that point; and the populations are sorted.
+TEST_F(SolverTest, TraceIsWhatTheRecordedPopulationsSay)
+{
+    problem.n = 12;
+    problem.populationSize = 700;
+    problem.parentPoolSize = 140;
+    problem.generationCount = 6;
+    problem.pmxStart = 5;
+    problem.pmxEnd = 7;
+    problem.mutationThreshold = 300;
+    std::vector<std::vector<Individual>> recorded;
+    RecordingOutput out;
+    const ComputeResult r = computeOn(problem, processRandom(), out, GeneticParts::Production,
+                                      [&](std::int32_t generation, std::span<const Individual> population) {
+                                          EXPECT_EQ(generation, static_cast<std::int32_t>(recorded.size()));
+                                          recorded.emplace_back(population.begin(), population.end());
+                                      });
+    ASSERT_EQ(recorded.size(), 7u);
+    ASSERT_EQ(r.genetic.trace.size(), 7u);
+    for (std::size_t g = 0; g < recorded.size(); ++g) {
+        const std::vector<Individual>& p = recorded[g];
+        const TracePoint& t = r.genetic.trace[g];
+        EXPECT_TRUE(std::is_sorted(p.begin(), p.end(), [](auto& x, auto& y) { return x.cmax < y.cmax; }));
+        float lowest = p[0].cmax, highest = p[0].cmax;
+        double sum = 0;
+        for (const Individual& record : p) {
+            lowest = std::min(lowest, record.cmax);
+            highest = std::max(highest, record.cmax);
+            sum = sum + double{record.cmax};
+        }
+        EXPECT_EQ(t.generation, static_cast<std::int32_t>(g));
+        EXPECT_EQ(t.best, lowest);
+        EXPECT_EQ(t.worst, highest);
+        EXPECT_EQ(std::memcmp(&t.mean, &(sum /= 700.0), sizeof(double)), 0) << t.mean << " " << sum;
+    }
+    // The last point is the population the report showed.
+    EXPECT_EQ(r.genetic.trace.back().best, r.genetic.report.shown[0].cmax);
+    EXPECT_EQ(r.genetic.trace.back().worst, r.genetic.report.shown[3].cmax);
+}
+
+// Explicit inputs and the window's command: the same texts, the stream
+// advanced alike, and the process-wide record and stream not touched.
+TEST_F(SolverTest, ExplicitInputsGiveTheWindowsTexts)
+{
+    problem.n = 9;
+    problem.populationSize = 400;
+    problem.parentPoolSize = 80;
+    problem.generationCount = 5;
+    problem.pmxStart = 3;
+    problem.pmxEnd = 5;
+    problem.e[4] = 3;
+    const ProblemState start = problem;
+
+    useClockReadings({0});
+    RecordingOutput window;
+    runComputeCommand(window);
+    const std::uint32_t windowAfter = randomState();
+
+    problem = ProblemState{};
+    setRandomState(42);
+    RandomStream stream;  // the start state, as the window's at start
+    RecordingOutput explicitRun;
+    const ComputeResult r = computeRun(instanceOf(start), runParametersOf(start), stream, explicitRun);
+    EXPECT_EQ(explicitRun.writes, window.writes);
+    EXPECT_EQ(stream.state(), windowAfter);
+    EXPECT_EQ(r.genetic.trace.size(), 6u);
+    EXPECT_EQ(randomState(), 42u);
+    EXPECT_EQ(problem.n, 10);
+    EXPECT_EQ(problem.bestSeq, ProblemState{}.bestSeq);
+
+    RecordingOutput enumeration;
+    const EnumerationResult explicitOptimum = enumerationRun(instanceOf(start), enumeration);
+    problem = start;
+    RecordingOutput windowEnumeration;
+    const EnumerationResult windowOptimum = enumerationCommand(windowEnumeration);
+    EXPECT_EQ(enumeration.text(ResultField::PZCmax), windowEnumeration.text(ResultField::PZCmax));
+    EXPECT_EQ(enumeration.text(ResultField::wynikpz), windowEnumeration.text(ResultField::wynikpz));
+    EXPECT_EQ(explicitOptimum.value, windowOptimum.value);
+    EXPECT_LE(explicitOptimum.value, r.descent.value);
+}
+
+namespace {
+// Asks to stop at every poll and counts the polls.
+struct StopAtOnce final : CommandOutput {
+    int polls = 0;
+    std::vector<Phase> phases;
+    void setText(ResultField, const std::string&) override {}
+    void powReport(const std::string&) override {}
+    void progress(Phase phase, std::int64_t, std::int64_t) override { phases.push_back(phase); }
+    bool cancelRequested() override
+    {
+        ++polls;
+        return true;
+    }
+};
+}  // namespace
+
+// Every long loop polls: the initial population, both sorts, the breeding
+// of a generation, the descent and both enumerations each answer a cancel
+// on their own.
+TEST_F(SolverTest, EveryPhaseAnswersACancel)
+{
+    problem.populationSize = 20000;
+    problem.parentPoolSize = 4000;
+    const Evaluator evaluate(problem);
+    std::vector<Individual> population(20000);
+    {
+        StopAtOnce out;
+        ProgressGate gate(&out);
+        EXPECT_THROW(buildInitialPopulation(problem, processRandom(), population, evaluate, &gate), CommandCancelled);
+        EXPECT_EQ(out.phases, std::vector<Phase>{Phase::InitialPopulation});
+    }
+    setRandomState(kRandomStartState);
+    buildInitialPopulation(problem, processRandom(), population, evaluate);
+    {
+        StopAtOnce out;
+        CancelPoll poll(&out);
+        std::vector<Individual> copy = population;
+        EXPECT_THROW(sortPopulation(copy, 0, 19999, &poll), CommandCancelled);
+        copy = population;
+        FastPopulationSorter sorter;
+        EXPECT_THROW(sorter.sort(copy, 0, 19999, &poll), CommandCancelled);
+        fastSortPopulation(population, 0, 19999);
+        EXPECT_THROW(evolveGeneration(problem, processRandom(), population, evaluate, nullptr, &poll), CommandCancelled);
+    }
+    {
+        StopAtOnce out;
+        problem.n = 20;
+        const DescentStart start{evaluateSequence(problem.bestSeq), {}};
+        EXPECT_THROW(swapDescent(problem, start, out, evaluate), CommandCancelled);
+        EXPECT_EQ(out.phases, std::vector<Phase>{Phase::Descent});
+    }
+    {
+        StopAtOnce out;
+        problem.n = 8;
+        EXPECT_THROW(enumerateReference(problem, out), CommandCancelled);
+        problem.n = 16;
+        EXPECT_THROW(enumerateFast(problem, out), CommandCancelled);
+    }
+}
