@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -140,4 +141,132 @@ TEST(Driver, StepsThatCannotBeReadChangeNothingAndExitWithTwo)
     const DriverRun help = cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("set FIELD TEXT"), std::string::npos);
+}
+
+// ------------------------------------------------------ seeded runs, trace
+
+namespace {
+// Every field but the two times.
+std::map<std::string, std::string> withoutTimes(std::map<std::string, std::string> f)
+{
+    f.erase("TimeClock");
+    f.erase("TimeClockPZ");
+    return f;
+}
+std::vector<std::string> traceLines(const DriverRun& r)
+{
+    std::vector<std::string> t;
+    for (const auto& l : r.lines())
+        if (l.rfind("trace=", 0) == 0) t.push_back(l);
+    return t;
+}
+const std::vector<std::string> kSmallRun = {"set", "los", "300", "set", "prodzicielska", "60", "set", "lpokolen", "4"};
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+}  // namespace
+
+// A seeded run replays in another process: the same texts, the same trace.
+TEST(Driver, SeededRunGivesTheSameTextsInTwoProcesses)
+{
+    const auto steps = kSmallRun + std::vector<std::string>{"draw", "seed", "3141592653", "compute", "trace", "print"};
+    const DriverRun a = cli(steps), b = cli(steps);
+    ASSERT_EQ(a.exitCode, 0);
+    EXPECT_EQ(withoutTimes(a.fields()), withoutTimes(b.fields()));
+    EXPECT_EQ(traceLines(a), traceLines(b));
+    // Another seed gives another run on the same instance.
+    auto other = steps;
+    other[other.size() - 4] = "3141592654";
+    const DriverRun c = cli(other);
+    EXPECT_EQ(c.fields().at("HCmax"), a.fields().at("HCmax"));
+    EXPECT_NE(c.fields().at("wynik1"), a.fields().at("wynik1"));
+}
+
+// seed 22695478 is the state at start: it changes nothing. A seed set after
+// a draw replays the run the draw's stream would not.
+TEST(Driver, SeedOfTheStartStateChangesNothing)
+{
+    const auto plain = cli(kSmallRun + std::vector<std::string>{"compute", "print"});
+    const auto seeded = cli(std::vector<std::string>{"seed", "22695478"} + kSmallRun +
+                            std::vector<std::string>{"compute", "print"});
+    EXPECT_EQ(withoutTimes(seeded.fields()), withoutTimes(plain.fields()));
+    // The run after a draw, replayed by its seed: the draw's 40 values took
+    // the stream from 22695478 on to this state.
+    std::uint32_t state = 22695478u;
+    for (int k = 0; k < 40; ++k) state = state * 22695477u + 1u;
+    const auto afterDraw = cli(kSmallRun + std::vector<std::string>{"draw", "compute", "print"});
+    const auto replay = cli(kSmallRun + std::vector<std::string>{"draw", "seed", std::to_string(state), "compute", "print"});
+    EXPECT_EQ(withoutTimes(replay.fields()), withoutTimes(afterDraw.fields()));
+}
+
+TEST(Driver, TraceLinesOnePerGeneration)
+{
+    EXPECT_TRUE(traceLines(cli({"trace"})).empty());
+    const DriverRun r = cli(kSmallRun + std::vector<std::string>{"compute", "trace", "print"});
+    const std::vector<std::string> t = traceLines(r);
+    ASSERT_EQ(t.size(), 5u);
+    for (std::size_t g = 0; g < t.size(); ++g) {
+        std::istringstream line(t[g].substr(6));
+        int generation = -1;
+        std::string best, mean, worst, extra;
+        line >> generation >> best >> mean >> worst;
+        EXPECT_EQ(generation, static_cast<int>(g));
+        EXPECT_FALSE(line >> extra) << t[g];
+        EXPECT_LE(std::stod(best), std::stod(mean));
+        EXPECT_LE(std::stod(mean), std::stod(worst));
+    }
+    // The last generation's best and worst are the shown rank 0 and last rank.
+    std::istringstream last(t.back().substr(6));
+    int g;
+    std::string best, mean, worst;
+    last >> g >> best >> mean >> worst;
+    EXPECT_EQ(best, r.fields().at("GCmax"));
+    EXPECT_EQ(worst, r.fields().at("G4Cmax"));
+}
+
+TEST(Driver, UnreadableSeedsExitWithTwo)
+{
+    for (const char* bad : {"-1", "4294967296", "99999999999", "abc", "1.5", "+5", "0x10", " 7", ""}) {
+        const DriverRun r = cli({"seed", bad, "print"}, true);
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.out.find("usage:"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(cli({"seed", "4294967295", "seed", "0", "compute"}).exitCode, 0);
+    EXPECT_EQ(cli({"load"}, true).exitCode, 2);
+}
+
+TEST(Driver, SaveAndLoadReplayAnInstance)
+{
+    const std::string file = "/tmp/learnsched_cli_" + std::to_string(::getpid()) + ".txt";
+    const DriverRun saved = cli({"preset", "2", "set", "MaskEdit1", "9", "draw", "save", file, "state", "print"});
+    const DriverRun loaded = cli({"load", file, "state", "print"});
+    std::remove(file.c_str());
+    ASSERT_EQ(saved.exitCode, 0);
+    ASSERT_EQ(loaded.exitCode, 0);
+    auto s = saved.fields(), l = loaded.fields();
+    for (const char* key : {"n", "MaskEdit1", "pmx1", "pmx2", "a1", "e1", "a9", "e9", "a10"})
+        EXPECT_EQ(l.at(key), s.at(key)) << key;
+    // The first nine jobs' stored values; jobs 10..20 keep the defaults.
+    for (const char* key : {"a", "b", "e", "L"}) {
+        std::istringstream sv(s.at(key)), lv(l.at(key));
+        std::vector<std::string> x, y;
+        for (std::string w; sv >> w;) x.push_back(w);
+        for (std::string w; lv >> w;) y.push_back(w);
+        ASSERT_EQ(x.size(), 20u);
+        EXPECT_EQ(std::vector<std::string>(y.begin(), y.begin() + 9), std::vector<std::string>(x.begin(), x.begin() + 9)) << key;
+    }
+}
+
+TEST(Driver, FilesThatCannotBeReadOrWrittenAreErrorsAndTheSessionGoesOn)
+{
+    const DriverRun r = cli({"load", "/nonexistent/x.txt", "save", "/nonexistent/dir/x.txt", "set", "MaskEdit1", "6",
+                             "enumerate", "print"});
+    ASSERT_EQ(r.exitCode, 0);
+    const auto lines = r.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("error: Nie można otworzyć pliku /nonexistent/x.txt: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("error: Nie można zapisać pliku /nonexistent/dir/x.txt: ", 0), 0u) << lines[1];
+    EXPECT_EQ(r.fields().at("PZCmax"), "2571.74243164063");
 }
