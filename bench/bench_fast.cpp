@@ -154,7 +154,7 @@ void BM_Enumeration_Fast(benchmark::State& st)
     FastEnumerationResult r;
     for (auto _ : st) {
         const auto table = CostTable::build(problem);
-        r = fastEnumerate(*table);
+        r = enumerateFast(*table);
         benchmark::DoNotOptimize(std::as_const(r.best));
     }
     reportRatio(st, "enumeration/" + std::to_string(problem.n), clock.seconds());
@@ -182,7 +182,7 @@ void BM_Enumeration_Fast_Preset(benchmark::State& st)
             st.SkipWithError("the fast path does not apply");
             break;
         }
-        r = fastEnumerate(*table);
+        r = enumerateFast(*table);
         benchmark::DoNotOptimize(std::as_const(r.best));
     }
     st.SetLabel("n = 20, preset par" + std::to_string(preset + 1));

@@ -54,8 +54,4 @@ EnumerationResult enumerationCommand(CommandOutput& out)
     return enumerateOn(problem, out);
 }
 
-void runComputeCommand(CommandOutput& out) { (void)computeCommand(out); }
-
-void runEnumerationCommand(CommandOutput& out) { (void)enumerationCommand(out); }
-
 }  // namespace learnsched

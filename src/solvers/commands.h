@@ -1,7 +1,7 @@
-// The two compute commands, free of any window toolkit. A command works on
-// the process-wide problem state and hands each result text to its output
-// at the moment it has it, so a command that ends early (an error, or the
-// user cancelling) leaves exactly the fields it had written.
+// What the compute commands (solvers/compute.h) write to, free of any window
+// toolkit: each result text goes to the command's output at the moment the
+// command has it, so a command that ends early (an error, or the user
+// cancelling) leaves exactly the fields it had written.
 #pragma once
 
 #include <cstdint>
@@ -64,13 +64,5 @@ public:
     void setText(ResultField, const std::string&) override {}
     void powReport(const std::string&) override {}
 };
-
-// The first "Oblicz": ratio heuristic, genetic algorithm, swap descent.
-// Errors (learnsched::Error and its kinds) escape to the caller, which shows
-// them; the texts written before the error stay written.
-void runComputeCommand(CommandOutput& out);
-
-// The second "Oblicz": complete enumeration.
-void runEnumerationCommand(CommandOutput& out);
 
 }  // namespace learnsched

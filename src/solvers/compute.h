@@ -1,9 +1,9 @@
-// The two compute commands with their results as numbers, for tests, tools
-// and the lab. computeRun and enumerationRun take their inputs explicitly;
-// computeCommand and enumerationCommand are the window's commands, which bind
-// the process-wide record and random stream once and pass them down;
-// runComputeCommand and runEnumerationCommand are these with the numbers
-// dropped.
+// The two compute commands with their results as numbers. computeRun and
+// enumerationRun take their inputs explicitly (tests, tools, the lab);
+// computeCommand and enumerationCommand are the window's commands, which
+// bind the process-wide record and random stream once and pass them down.
+// Errors (learnsched::Error and its kinds) escape to the caller, which shows
+// them; the texts written before the error stay written.
 #pragma once
 
 #include "model/instance.h"

@@ -118,7 +118,7 @@ EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out)
     if (!table) throw std::logic_error("the fast enumeration was chosen for an instance it does not apply to");
 
     auto lastProgress = std::chrono::steady_clock::now();
-    const FastEnumerationResult fast = fastEnumerate(*table, [&](std::int64_t done, std::int64_t total) {
+    const FastEnumerationResult fast = enumerateFast(*table, [&](std::int64_t done, std::int64_t total) {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastProgress >= kProgressInterval) {
             out.progress(Phase::FastEnumeration, done, total);

@@ -127,7 +127,7 @@ private:
 
 }  // namespace
 
-FastEnumerationResult fastEnumerate(const CostTable& table, const EnumerationProgress& progressHook)
+FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook)
 {
     const int n = table.jobCount();
     const Set all = (Set{1} << n) - 1;
@@ -196,7 +196,7 @@ FastEnumerationResult fastEnumerate(const CostTable& table, const EnumerationPro
     // code, not of the instance.
     result.best = table.evaluateSequence(result.order);
     if (placed != all || !(result.best == best[all]))
-        throw std::logic_error("fastEnumerate: the order does not reach the optimum");
+        throw std::logic_error("enumerateFast: the order does not reach the optimum");
     progress.report(fastEnumerationWork(n));
     return result;
 }

@@ -31,7 +31,7 @@ namespace learnsched {
 
 // Called with the work done so far and the whole work, both counted in
 // sets of jobs visited (2 * 2^n in all: one pass up, one pass down), every
-// 2^12 sets and once at the end. Returning false cancels: fastEnumerate
+// 2^12 sets and once at the end. Returning false cancels: enumerateFast
 // then throws CommandCancelled. May be empty.
 using EnumerationProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
@@ -47,9 +47,9 @@ inline bool fastEnumerationApplies(const ProblemState& s) { return fastPathsAppl
 // The enumeration's result for the table's instance. Allocates
 // 2 * 2^n floats (std::bad_alloc when that fails). Throws CommandCancelled
 // when progress returns false.
-FastEnumerationResult fastEnumerate(const CostTable& table, const EnumerationProgress& progress = {});
+FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progress = {});
 
-// Work units fastEnumerate reports as its total for n jobs.
+// Work units enumerateFast reports as its total for n jobs.
 inline std::int64_t fastEnumerationWork(int n) { return std::int64_t{2} << n; }
 
 }  // namespace learnsched

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/problem_state.h"
@@ -30,6 +31,29 @@ enum class FieldId : int {
     e1 = a1 + kMaxJobs,  // e1..e20 are e1 + 0..19
 };
 inline constexpr int kFieldCount = static_cast<int>(FieldId::e1) + kMaxJobs;
+
+// The result fields lead the window's field list in ResultField's order, so
+// that fieldOf can map one onto the other.
+constexpr bool resultFieldsLeadTheFieldList()
+{
+    constexpr std::pair<ResultField, FieldId> pairs[] = {
+        {ResultField::HCmax, FieldId::HCmax},       {ResultField::wynikh, FieldId::wynikh},
+        {ResultField::TimeClock, FieldId::TimeClock}, {ResultField::wynikAG, FieldId::wynikAG},
+        {ResultField::GCmax, FieldId::GCmax},       {ResultField::wynik1, FieldId::wynik1},
+        {ResultField::G2Cmax, FieldId::G2Cmax},     {ResultField::wynik2, FieldId::wynik2},
+        {ResultField::G3Cmax, FieldId::G3Cmax},     {ResultField::wynik3, FieldId::wynik3},
+        {ResultField::G4Cmax, FieldId::G4Cmax},     {ResultField::wynik4, FieldId::wynik4},
+        {ResultField::SGCmax, FieldId::SGCmax},     {ResultField::wynikhg, FieldId::wynikhg},
+        {ResultField::TimeClockPZ, FieldId::TimeClockPZ}, {ResultField::PZCmax, FieldId::PZCmax},
+        {ResultField::wynikpz, FieldId::wynikpz},
+    };
+    if (std::size(pairs) != static_cast<std::size_t>(kResultFieldCount)) return false;
+    for (std::size_t k = 0; k < std::size(pairs); ++k)
+        if (static_cast<int>(pairs[k].first) != static_cast<int>(k) || static_cast<int>(pairs[k].second) != static_cast<int>(k))
+            return false;
+    return static_cast<int>(FieldId::los) == kResultFieldCount;
+}
+static_assert(resultFieldsLeadTheFieldList(), "FieldId must begin with the result fields in ResultField's order");
 inline constexpr FieldId fieldOf(ResultField f) { return static_cast<FieldId>(static_cast<int>(f)); }
 inline constexpr FieldId aField(int job) { return static_cast<FieldId>(static_cast<int>(FieldId::a1) + job); }
 inline constexpr FieldId eField(int job) { return static_cast<FieldId>(static_cast<int>(FieldId::e1) + job); }

@@ -63,7 +63,7 @@ TEST_P(RefusedRun, ChangesNothing)
 
     RecordingOutput out;
     try {
-        runComputeCommand(out);
+        computeCommand(out);
         FAIL() << "ran";
     } catch (const FloatError&) {
         FAIL() << "not a limits refusal";
@@ -184,19 +184,19 @@ TEST_F(SolverTest, SameActionsFromTheSameStateGiveTheSameTexts)
     problem.mutationThreshold = 200;
     useClockReadings({500});
     RecordingOutput first;
-    runComputeCommand(first);
+    computeCommand(first);
     EXPECT_EQ(first.text(ResultField::TimeClock), "1.04083408558608E-17");
 
     const std::uint32_t after = randomState();
     setRandomState(kRandomStartState);
     RecordingOutput second;
-    runComputeCommand(second);
+    computeCommand(second);
     EXPECT_EQ(second.writes, first.writes);
     EXPECT_EQ(randomState(), after);
 
     // Continuing from where the first run left the source gives another run.
     RecordingOutput third;
-    runComputeCommand(third);
+    computeCommand(third);
     EXPECT_EQ(third.text(ResultField::HCmax), first.text(ResultField::HCmax));
     EXPECT_NE(third.writes, first.writes);
 }
@@ -206,7 +206,7 @@ TEST_F(SolverTest, CancelledRunShowsOnlyTheHeuristic)
     smallRun(6, 60, 10, 10);
     RecordingOutput out;
     out.cancelFromProgressCall = 2;
-    EXPECT_THROW(runComputeCommand(out), CommandCancelled);
+    EXPECT_THROW(computeCommand(out), CommandCancelled);
     EXPECT_EQ(out.progressCalls.size(), 3u);
     EXPECT_EQ(out.writes.size(), 3u);
     EXPECT_TRUE(out.wrote(ResultField::HCmax));
@@ -226,7 +226,7 @@ TEST_F(SolverTest, PopulationThatCannotBeHadLeavesTheHeuristicShown)
     problem.parentPoolSize = 10;
     RecordingOutput out;
     try {
-        runComputeCommand(out);
+        computeCommand(out);
         FAIL() << "ran";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Not enough memory for a population of 2147483647 individuals");
@@ -250,7 +250,7 @@ TEST_F(SolverTest, EachDistinctPowerReportOncePerCommand)
     for (int command = 0; command < 2; ++command) {
         RecordingOutput out;
         try {
-            runComputeCommand(out);
+            computeCommand(out);
             FAIL() << "no error";
         } catch (const FloatError& e) {
             EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
@@ -262,7 +262,7 @@ TEST_F(SolverTest, EachDistinctPowerReportOncePerCommand)
 
     // After the command the reporter is gone again.
     RecordingOutput last;
-    EXPECT_THROW(runComputeCommand(last), FloatError);
+    EXPECT_THROW(computeCommand(last), FloatError);
     ASSERT_EQ(last.reports.size(), 1u);
     (void)learnsched::pow(0.0, 0.0);
     EXPECT_EQ(last.reports.size(), 1u) << "the reporter outlived its command";
@@ -298,7 +298,7 @@ TEST_F(SolverTest, EnumerationCommandReportsOnce)
     problem.n = 6;
     problem.e[3] = -1;  // the first order that starts with job 3 is not a number
     RecordingOutput out;
-    EXPECT_THROW(runEnumerationCommand(out), FloatError);
+    EXPECT_THROW(enumerationCommand(out), FloatError);
     EXPECT_EQ(out.reports, std::vector<std::string>{"pow: DOMAIN error"});
 }
 

@@ -13,6 +13,7 @@
 #include "fast_test_instances.h"
 #include "model/evaluation.h"
 #include "solver_fixture.h"
+#include "solvers/compute.h"
 #include "solvers/commands.h"
 #include "solvers/cost_table.h"
 #include "solvers/enumeration.h"
@@ -31,7 +32,7 @@ FastEnumerationResult fastFor(const ProblemState& s)
 {
     const auto table = CostTable::build(s);
     if (!table) throw std::logic_error("the fast path does not apply");
-    return fastEnumerate(*table);
+    return enumerateFast(*table);
 }
 
 // Every order in lexicographic order, depth first, each prefix's running sum
@@ -142,7 +143,7 @@ TEST_F(FastEnumeration, FirstOfManyTiedOptimaWins)
         problem = s;
         const auto table = CostTable::build(s);
         ASSERT_TRUE(table.has_value());
-        const FastEnumerationResult fast = fastEnumerate(*table);
+        const FastEnumerationResult fast = enumerateFast(*table);
         const EnumerationResult literal = enumerateReference(problem, out);
         expectSameAnswer(fast, literal.value, literal.order, 7, "tied instance " + std::to_string(k));
         // How often the optimum is reached.
@@ -163,7 +164,7 @@ TEST_F(FastEnumeration, AgreesWithAnExhaustiveSearch)
         const auto table = CostTable::build(s);
         ASSERT_TRUE(table.has_value()) << what;
         const FastEnumerationResult exhaustive = PrefixSearch(*table).run();
-        expectSameAnswer(fastEnumerate(*table), exhaustive.best, exhaustive.order, s.n, what);
+        expectSameAnswer(enumerateFast(*table), exhaustive.best, exhaustive.order, s.n, what);
     };
     for (Kind kind : allKinds())
         for (int n = 6; n <= 9; ++n)
@@ -191,7 +192,7 @@ TEST_F(FastEnumeration, ReportsProgressAndCanBeCancelled)
     ASSERT_TRUE(table.has_value());
     std::vector<std::int64_t> done;
     std::int64_t total = 0;
-    fastEnumerate(*table, [&](std::int64_t d, std::int64_t t) {
+    enumerateFast(*table, [&](std::int64_t d, std::int64_t t) {
         done.push_back(d);
         total = t;
         return true;
@@ -203,7 +204,7 @@ TEST_F(FastEnumeration, ReportsProgressAndCanBeCancelled)
     EXPECT_EQ(done.back(), total);
 
     int calls = 0;
-    EXPECT_THROW(fastEnumerate(*table, [&](std::int64_t, std::int64_t) { return ++calls < 3; }), CommandCancelled);
+    EXPECT_THROW(enumerateFast(*table, [&](std::int64_t, std::int64_t) { return ++calls < 3; }), CommandCancelled);
     EXPECT_EQ(calls, 3);
 }
 

@@ -93,7 +93,7 @@ TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameTexts)
             const EnumerationResult literal = enumerateReference(problem, literalOut);
             problem = instance;
             RecordingOutput commandOut;
-            runEnumerationCommand(commandOut);
+            enumerationCommand(commandOut);
             EXPECT_EQ(commandOut.text(ResultField::PZCmax), literalOut.text(ResultField::PZCmax)) << kindName(kind);
             EXPECT_EQ(commandOut.text(ResultField::wynikpz), literalOut.text(ResultField::wynikpz)) << kindName(kind);
             EXPECT_EQ(firstNOf(problem.bestSeq, n), firstNOf(literal.order, n));
@@ -111,7 +111,7 @@ TEST_F(FastWiring, EnumerationCommandKeepsTheLiteralSearchWhereReportsCanArise)
     problem.e[0] = 0;  // an experience sum of 0: no table, the literal search and its reports
     problem.L[0] = 0;
     RecordingOutput out;
-    runEnumerationCommand(out);
+    enumerationCommand(out);
     EXPECT_EQ(out.reports, std::vector<std::string>{"pow: DOMAIN error"});
     EXPECT_EQ(out.progressCalls.back().total, 720);
 }

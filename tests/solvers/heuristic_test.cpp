@@ -122,7 +122,7 @@ TEST_P(ZeroExperience, EndsTheCommandBeforeAnythingIsShown)
 
     RecordingOutput out;
     try {
-        runComputeCommand(out);
+        computeCommand(out);
         FAIL() << "no error";
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), GetParam().kind);

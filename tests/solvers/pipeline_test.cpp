@@ -63,7 +63,7 @@ Texts run(const ProblemState& start, Command&& command)
 void expectSameCommand(const ProblemState& start, const char* what)
 {
     const Texts composed = run(start, [](CommandOutput& out) { referenceComposition(out); });
-    const Texts command = run(start, [](CommandOutput& out) { runComputeCommand(out); });
+    const Texts command = run(start, [](CommandOutput& out) { computeCommand(out); });
     ASSERT_EQ(command.writes.size(), 20u) << what;
     EXPECT_EQ(command.writes, composed.writes) << what;
     EXPECT_EQ(command.randomAfter, composed.randomAfter) << what;
@@ -156,7 +156,7 @@ TEST_F(SolverTest, ExplicitInputsGiveTheWindowsTexts)
 
     useClockReadings({0});
     RecordingOutput window;
-    runComputeCommand(window);
+    computeCommand(window);
     const std::uint32_t windowAfter = randomState();
 
     problem = ProblemState{};

@@ -1,0 +1,109 @@
+// How soon a command answers a cancel, phase by phase: the longest time
+// between two consecutive cancellation polls (a cancel asked for at any
+// moment is answered at the next poll). The first "Oblicz" with a
+// population of 20 000 000 at n = 20 (the default pool and 20 generations),
+// and both enumerations at n = 20, each stopped after a few seconds.
+// Counters in milliseconds: the worst gap in each phase, phases told apart
+// by the progress reports that open them.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "model/problem_state.h"
+#include "model/random_source.h"
+#include "solvers/compute.h"
+#include "solvers/enumeration.h"
+
+using namespace learnsched;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class GapRecorder final : public CommandOutput {
+public:
+    explicit GapRecorder(double stopAfterSeconds = 0) : stopAfter_(stopAfterSeconds) {}
+    void setText(ResultField, const std::string&) override {}
+    void powReport(const std::string&) override {}
+    void progress(Phase phase, std::int64_t done, std::int64_t total) override
+    {
+        std::string name;
+        switch (phase) {
+        case Phase::InitialPopulation: name = "initial_population"; break;
+        case Phase::GeneticAlgorithm: name = done == 0 ? "first_sort" : "generations"; break;
+        case Phase::Descent: name = "descent"; break;
+        case Phase::Enumeration: name = "enumeration"; break;
+        case Phase::FastEnumeration: name = "fast_enumeration"; break;
+        }
+        // A generation-0 report ends the first sort: what follows are the
+        // generations. The initial population's last stretch runs into the
+        // sort, which has no report of its own.
+        if (phase == Phase::GeneticAlgorithm && done == 0) {
+            poll();
+            current_ = "generations";
+            return;
+        }
+        if (phase == Phase::InitialPopulation && done + 2048 >= total) current_ = "first_sort";
+        else if (current_ != name && !(phase == Phase::GeneticAlgorithm)) current_ = name;
+        (void)total;
+    }
+    bool cancelRequested() override
+    {
+        poll();
+        return stopAfter_ > 0 && std::chrono::duration<double>(Clock::now() - start_).count() > stopAfter_;
+    }
+    void beginSort() { current_ = "first_sort"; }
+    std::map<std::string, double> worst;
+
+private:
+    void poll()
+    {
+        const auto now = Clock::now();
+        const double gap = std::chrono::duration<double, std::milli>(now - last_).count();
+        if (!current_.empty()) worst[current_] = std::max(worst[current_], gap);
+        last_ = now;
+    }
+    double stopAfter_;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point last_ = Clock::now();
+    std::string current_;
+};
+
+}  // namespace
+
+static void BM_CancelGapsOfTheFirstCommand(benchmark::State& st)
+{
+    for (auto _ : st) {
+        ProblemState s;
+        s.n = 20;
+        s.pmxStart = 9;
+        s.pmxEnd = 11;
+        s.populationSize = static_cast<std::int32_t>(st.range(0));
+        RandomStream random;
+        GapRecorder out;
+        computeOn(s, random, out);
+        for (const auto& [phase, ms] : out.worst) st.counters[phase + "_ms"] = ms;
+    }
+}
+BENCHMARK(BM_CancelGapsOfTheFirstCommand)->Arg(20000000)->Iterations(1)->Unit(benchmark::kSecond);
+
+static void BM_CancelGapsOfTheEnumerations(benchmark::State& st)
+{
+    for (auto _ : st) {
+        for (bool fast : {true, false}) {
+            ProblemState s;
+            s.n = 20;
+            if (!fast) s.e[0] = 0;  // no cost table: the reference search
+            GapRecorder out(fast ? 0 : 3.0);
+            try {
+                enumerateOn(s, out);
+            } catch (const CommandCancelled&) {
+            }
+            for (const auto& [phase, ms] : out.worst) st.counters[phase + "_ms"] = ms;
+        }
+    }
+}
+BENCHMARK(BM_CancelGapsOfTheEnumerations)->Iterations(1)->Unit(benchmark::kSecond);
