@@ -1,5 +1,6 @@
 #include "solvers/fast_sort.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -53,8 +54,17 @@ void FastPopulationSorter::build(const Individual* population, std::int32_t lo, 
     const std::int32_t count = hi - lo + 1;
     origin_ = lo;
     leaves_ = static_cast<std::int32_t>(std::bit_ceil(static_cast<std::uint32_t>(count)));
-    tree_.assign(2 * static_cast<std::size_t>(leaves_), std::numeric_limits<float>::infinity());
-    poll.step(static_cast<std::uint32_t>(leaves_ / 8));
+    // Filled in stretches, so that a cancel is heard while a large tree
+    // is first written.
+    const std::size_t size = 2 * static_cast<std::size_t>(leaves_);
+    tree_.resize(size);
+    constexpr std::size_t kStretch = std::size_t{1} << 16;
+    for (std::size_t from = 0; from < size; from += kStretch) {
+        std::fill(tree_.begin() + static_cast<std::ptrdiff_t>(from),
+                  tree_.begin() + static_cast<std::ptrdiff_t>(std::min(size, from + kStretch)),
+                  std::numeric_limits<float>::infinity());
+        poll.step(16384);
+    }
     for (std::int32_t k = 0; k < count; ++k) {
         tree_[leaves_ + k] = population[lo + k].cmax;
         if ((k & 65535) == 65535) poll.step(65536);
@@ -110,14 +120,19 @@ std::int32_t FastPopulationSorter::firstBelow(std::int32_t from, std::int32_t to
     return origin_ + (found - leaves_);
 }
 
-void FastPopulationSorter::refresh(const Individual* population, std::int32_t from, std::int32_t to)
+void FastPopulationSorter::refresh(const Individual* population, std::int32_t from, std::int32_t to, CancelPoll& poll)
 {
     std::int32_t left = leaves_ + (from - origin_);
     std::int32_t right = leaves_ + (to - origin_);
-    for (std::int32_t node = left; node <= right; ++node) tree_[node] = population[origin_ + (node - leaves_)].cmax;
+    for (std::int32_t node = left; node <= right; ++node) {
+        tree_[node] = population[origin_ + (node - leaves_)].cmax;
+        if (((node - left) & 65535) == 65535) poll.step(16384);
+    }
     for (left >>= 1, right >>= 1; left >= 1; left >>= 1, right >>= 1)
-        for (std::int32_t node = left; node <= right; ++node)
+        for (std::int32_t node = left; node <= right; ++node) {
             tree_[node] = smaller(tree_[2 * node], tree_[2 * node + 1]);
+            if (((node - left) & 65535) == 65535) poll.step(16384);
+        }
 }
 
 void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, std::int32_t hi, CancelPoll* given)
@@ -127,6 +142,7 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
     CancelPoll& poll = given ? *given : none;
     Individual* const population = records.data();
     for (std::int32_t k = lo; k <= hi; ++k) {
+        if (((k - lo) & 65535) == 65535) poll.step(16384);
         if (!std::isnan(population[k].cmax)) continue;
         // The quicksort's first partition compares record k with the pivot
         // (or, when k is the pivot, the pivot with the next record), after
@@ -196,8 +212,7 @@ void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_
                                        std::bit_width(static_cast<std::uint32_t>(leaves_));
         const std::int32_t reach = moved_.empty() || moved_.back() < last ? last : moved_.back();
         if (pointWork > 2 * static_cast<std::int64_t>(reach - lo + 1)) {
-            poll.step(static_cast<std::uint32_t>((reach - lo + 1) / 8));
-            refresh(p, lo, reach);
+            refresh(p, lo, reach, poll);
         } else {
             for (std::int32_t k = lo; k <= last; ++k) update(k, p[k].cmax);
             for (std::int32_t k : moved_) update(k, p[k].cmax);

@@ -56,7 +56,7 @@ private:
     // -1.
     std::int32_t firstBelow(std::int32_t from, std::int32_t to, float x) const;
     // Leaves from..to set again from the population, with their ancestors.
-    void refresh(const Individual* population, std::int32_t from, std::int32_t to);
+    void refresh(const Individual* population, std::int32_t from, std::int32_t to, CancelPoll& poll);
 
     std::vector<float> tree_;  // leaves at leaves_ .. 2 * leaves_ - 1
     std::vector<std::int32_t> moved_;  // scanned positions that received a record

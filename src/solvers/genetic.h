@@ -31,7 +31,7 @@ namespace learnsched {
 // ranks would fall outside the population: the population must be at least
 // 2 and larger than 3 * pool and than 3 * (pool div 2) - 2, and the pool at
 // least 0. Throws learnsched::Error naming both values; changes nothing.
-void checkRunLimits(const ProblemState& s = problem);
+void checkRunLimits(const ProblemState& s);
 
 // The run's population: one contiguous array of fixed-size records, obtained
 // when the run starts and released when it ends, whichever way it ends. The

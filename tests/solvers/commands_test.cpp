@@ -86,7 +86,7 @@ TEST_F(SolverTest, RefusalSaysWhatTheValuesMustSatisfy)
     EXPECT_THROW(
         {
             try {
-                checkRunLimits();
+                checkRunLimits(problem);
             } catch (const Error& e) {
                 EXPECT_STREQ(e.what(),
                              "Population 2000 and parent pool 1000 cannot run: the population must be at least 2 "
