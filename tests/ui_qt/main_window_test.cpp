@@ -185,10 +185,12 @@ private slots:
         QVERIFY(static_cast<QLabel*>(w_->control(FieldId::PZCmax))->font().bold());
         QCOMPARE(w_->control(FieldId::GCmax)->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
 
-        // The menu: "&Plik" > "koniec", "Opcje" > "Parametry" > presets, "Info".
+        // The menu: "&Plik" > "koniec", "Opcje" > "Parametry" > presets,
+        // "Widok" > the chart windows, "Info".
         QStringList top;
         for (QAction* a : w_->menuBar()->actions()) top << a->text();
-        QCOMPARE(top, (QStringList{QStringLiteral("&Plik"), QStringLiteral("Opcje"), QStringLiteral("Info")}));
+        QCOMPARE(top, (QStringList{QStringLiteral("&Plik"), QStringLiteral("Opcje"), QStringLiteral("Widok"),
+                                   QStringLiteral("Info")}));
         QCOMPARE(w_->koniecAction()->text(), QStringLiteral("koniec"));
         QVERIFY(!w_->infoAction()->menu());
     }

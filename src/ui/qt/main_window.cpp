@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include "model/number_text.h"
+#include "ui/qt/chart_windows.h"
 #include "ui/qt/formula_picture.h"
 #include "ui/qt/message_boxes.h"
 #include "ui/qt/progress_dialog.h"
@@ -565,6 +566,9 @@ void MainWindow::buildMenu()
             for (int i = 1; i <= 4; ++i) presets_[i - 1]->setChecked(form_.checked(i));
         });
     }
+
+    charts_ = new ChartWindows(*this);
+    bar->addMenu(charts_->menu());
 
     info_ = bar->addAction(QStringLiteral("Info"));
     info_->setObjectName(QStringLiteral("info1"));

@@ -28,6 +28,7 @@ class QPushButton;
 
 namespace learnsched::qt {
 
+class ChartWindows;
 class CommandProgressDialog;
 class MessageBoxes;
 
@@ -54,6 +55,8 @@ public:
     QAction* koniecAction() const { return koniec_; }
     QAction* infoAction() const { return info_; }
     CommandProgressDialog* progressDialog() const { return progress_; }
+    // The "Widok" menu and its chart windows.
+    ChartWindows* charts() const { return charts_; }
 
     bool commandRunning() const { return worker_.joinable(); }
 
@@ -124,6 +127,7 @@ private:
     QAction* koniec_ = nullptr;
     QAction* info_ = nullptr;
     CommandProgressDialog* progress_ = nullptr;
+    ChartWindows* charts_ = nullptr;
     std::function<void()> exitProcess_;
 
     // Focus: the control the keyboard focus is in, as far as the window's

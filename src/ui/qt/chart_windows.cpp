@@ -1,0 +1,546 @@
+#include "ui/qt/chart_windows.h"
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QLegend>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QSvgGenerator>
+#include <QToolTip>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "model/number_text.h"
+#include "model/power.h"
+#include "ui/qt/main_window.h"
+
+namespace learnsched::qt {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The folder of the last picture saved, for the next "Zapisz jako…".
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// The charts recompute evaluations the commands have already reported on:
+// the power function's reports stay silent meanwhile. Only the window's
+// thread draws charts, and only while no command runs.
+class SilentPowReports {
+public:
+    SilentPowReports() : previous_(powReporter()) { setPowReporter({}); }
+    ~SilentPowReports() { setPowReporter(previous_); }
+    SilentPowReports(const SilentPowReports&) = delete;
+    SilentPowReports& operator=(const SilentPowReports&) = delete;
+
+private:
+    PowReporter previous_;
+};
+
+// A step of 1, 2 or 5 times a power of ten that divides the span into
+// about `parts` intervals.
+double niceStep(double span, int parts)
+{
+    if (!(span > 0) || !std::isfinite(span)) return 1;
+    const double raw = span / parts;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / power;
+    return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * power;
+}
+
+// One colour per job, the same in every row, so that a job can be followed
+// from schedule to schedule.
+QColor jobColour(int job)
+{
+    return QColor::fromHsv((job * 137) % 360, 85 + (job % 3) * 25, 245 - (job % 2) * 25);
+}
+
+}  // namespace
+
+bool saveWidgetPicture(QWidget* widget, const QString& path, QString* error)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QStringLiteral("png") && suffix != QStringLiteral("svg")) {
+        *error = QStringLiteral("Nieznany rodzaj pliku „%1”: wybierz obraz .png albo .svg.").arg(path);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("Nie można zapisać pliku „%1”: %2.").arg(path, file.errorString());
+        return false;
+    }
+    bool drawn = false;
+    if (suffix == QStringLiteral("png")) {
+        drawn = widget->grab().save(&file, "PNG");
+    } else {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(widget->size());
+        svg.setViewBox(QRect(QPoint(0, 0), widget->size()));
+        svg.setResolution(widget->logicalDpiX());
+        svg.setTitle(widget->window()->windowTitle());
+        svg.setDescription(QStringLiteral("learnsched"));
+        QPainter painter;
+        if (painter.begin(&svg)) {
+            widget->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            drawn = painter.end();
+        }
+    }
+    if (!drawn) {
+        file.cancelWriting();
+        *error = QStringLiteral("Nie można zapisać pliku „%1”: %2.")
+                     .arg(path, file.error() != QFileDevice::NoError ? file.errorString()
+                                                                      : QStringLiteral("nie udało się narysować obrazu"));
+        return false;
+    }
+    if (!file.commit()) {
+        *error = QStringLiteral("Nie można zapisać pliku „%1”: %2.").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The frame of both windows.
+
+ChartWindow::ChartWindow(const QString& title, QWidget* parent) : QMainWindow(parent, Qt::Window)
+{
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // The application ends when the main window closes, whatever charts
+    // are still open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Plik"));
+    save_ = file->addAction(QStringLiteral("Zapisz jako…"));
+    save_->setObjectName(QStringLiteral("zapiszJako"));
+    save_->setShortcut(QKeySequence::Save);
+    connect(save_, &QAction::triggered, this, &ChartWindow::askForFile);
+    file->addSeparator();
+    QAction* close = file->addAction(QStringLiteral("Zamknij"));
+    close->setShortcut(QKeySequence::Close);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+}
+
+void ChartWindow::setPicture(QWidget* picture)
+{
+    picture_ = picture;
+    setCentralWidget(picture);
+}
+
+void ChartWindow::askForFile()
+{
+    // Window-modal and opened, not executed: the main window goes on
+    // working while the dialog is up.
+    auto* dialog = new QFileDialog(this, QStringLiteral("Zapisz jako"), lastFolder(),
+                                   QStringLiteral("Obraz PNG (*.png);;Grafika SVG (*.svg)"));
+    dialog->setObjectName(QStringLiteral("zapiszJakoDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    const QString base = windowTitle() == QStringLiteral("Harmonogram") ? QStringLiteral("harmonogram")
+                                                                        : QStringLiteral("przebieg-ewolucji");
+    dialog->selectFile(base + QStringLiteral(".png"));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+        dialog->setDefaultSuffix(filter.contains(QStringLiteral("*.svg")) ? QStringLiteral("svg")
+                                                                        : QStringLiteral("png"));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        lastFolder() = QFileInfo(path).absolutePath();
+        saveAs(path);
+    });
+    dialog->open();
+}
+
+bool ChartWindow::saveAs(const QString& path)
+{
+    QString error;
+    if (saveWidgetPicture(picture_, path, &error)) return true;
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// "Przebieg ewolucji"
+
+EvolutionWindow::EvolutionWindow(QWidget* parent)
+    : ChartWindow(QStringLiteral("Przebieg ewolucji"), parent),
+      chart_(new QChart),
+      best_(new QLineSeries),
+      mean_(new QLineSeries),
+      worst_(new QLineSeries),
+      optimum_(new QLineSeries),
+      x_(new QValueAxis),
+      y_(new QValueAxis)
+{
+    setObjectName(QStringLiteral("PrzebiegEwolucji"));
+    best_->setName(QStringLiteral("najlepszy"));
+    mean_->setName(QStringLiteral("średni"));
+    worst_->setName(QStringLiteral("najgorszy"));
+    optimum_->setName(QStringLiteral("optimum (przegląd zupełny)"));
+    best_->setPen(QPen(QColor(0, 0x80, 0), 2));
+    mean_->setPen(QPen(QColor(0x20, 0x50, 0xc0), 2));
+    worst_->setPen(QPen(QColor(0xc0, 0x30, 0x20), 2));
+    QPen dashed(Qt::black, 1.5, Qt::DashLine);
+    optimum_->setPen(dashed);
+    for (QLineSeries* s : {best_, mean_, worst_}) s->setPointsVisible(true);
+
+    x_->setTitleText(QStringLiteral("Pokolenie"));
+    x_->setLabelFormat(QStringLiteral("%d"));
+    y_->setTitleText(QStringLiteral("Cmax (suma czasów wykonania)"));
+    chart_->addAxis(x_, Qt::AlignBottom);
+    chart_->addAxis(y_, Qt::AlignLeft);
+    for (QLineSeries* s : {worst_, mean_, best_, optimum_}) {
+        chart_->addSeries(s);
+        s->attachAxis(x_);
+        s->attachAxis(y_);
+    }
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    chart_->setAnimationOptions(QChart::NoAnimation);
+
+    view_ = new QChartView(chart_);
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->setMinimumSize(480, 320);
+    setPicture(view_);
+    resize(820, 560);
+    setResults(ChartResults{});
+}
+
+void EvolutionWindow::setResults(const ChartResults& results)
+{
+    series_ = evolutionSeries(results);
+    auto fill = [](QLineSeries* line, const std::vector<EvolutionSeries::Point>& points) {
+        QList<QPointF> list;
+        list.reserve(static_cast<qsizetype>(points.size()));
+        for (const auto& p : points) list.append(QPointF(p.generation, p.value));
+        line->replace(list);
+    };
+    fill(best_, series_.best);
+    fill(mean_, series_.mean);
+    fill(worst_, series_.worst);
+
+    if (series_.empty()) {
+        optimum_->clear();
+        optimum_->setVisible(false);
+        chart_->setTitle(QStringLiteral("Brak przebiegu: uruchom „Oblicz” w „Parametry ewolucji”."));
+        x_->setRange(0, 1);
+        x_->setTickCount(2);
+        y_->setRange(0, 1);
+        return;
+    }
+    chart_->setTitle(QStringLiteral("Cmax populacji w kolejnych pokoleniach"));
+
+    const double last = std::max(1.0, series_.best.back().generation);
+    double low = INFINITY, high = -INFINITY;
+    for (const auto* s : {&series_.best, &series_.mean, &series_.worst}) {
+        for (const auto& p : *s) {
+            if (!std::isfinite(p.value)) continue;
+            low = std::min(low, p.value);
+            high = std::max(high, p.value);
+        }
+    }
+    if (series_.optimum && std::isfinite(*series_.optimum)) {
+        optimum_->replace(QList<QPointF>{{0.0, *series_.optimum}, {last, *series_.optimum}});
+        optimum_->setVisible(true);
+        low = std::min(low, *series_.optimum);
+        high = std::max(high, *series_.optimum);
+    } else {
+        optimum_->clear();
+        optimum_->setVisible(false);
+    }
+    if (!(low <= high)) low = 0, high = 1;
+    const double pad = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.01);
+    y_->setRange(low - pad, high + pad);
+    y_->applyNiceNumbers();
+
+    x_->setRange(0, last);
+    x_->setTickType(QValueAxis::TicksDynamic);
+    x_->setTickAnchor(0);
+    x_->setTickInterval(std::max(1.0, niceStep(last, 10)));
+}
+
+// ---------------------------------------------------------------------------
+// "Harmonogram"
+
+namespace {
+constexpr int kCaptionWidth = 230;
+constexpr int kTopMargin = 12;
+constexpr int kRightMargin = 24;
+constexpr int kRowHeight = 58;
+constexpr int kBarHeight = 34;
+constexpr int kAxisHeight = 50;
+}  // namespace
+
+GanttView::GanttView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Gantt"));
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void GanttView::setRows(std::vector<GanttRow> rows)
+{
+    rows_ = std::move(rows);
+    updateGeometry();
+    update();
+}
+
+QSize GanttView::sizeHint() const
+{
+    const int rows = std::max<int>(1, static_cast<int>(rows_.size()));
+    return {960, kTopMargin + rows * kRowHeight + kAxisHeight};
+}
+
+QSize GanttView::minimumSizeHint() const { return {kCaptionWidth + 240, sizeHint().height()}; }
+
+GanttView::Scale GanttView::scale() const
+{
+    Scale s;
+    double low = 0, high = -INFINITY;
+    for (const GanttRow& row : rows_) {
+        for (const GanttBar& bar : row.bars) {
+            for (double t : {static_cast<double>(bar.start), static_cast<double>(bar.end)}) {
+                if (!std::isfinite(t)) continue;
+                low = std::min(low, t);
+                high = std::max(high, t);
+            }
+        }
+    }
+    if (!(high > low)) high = low + 1;
+    s.step = niceStep(high - low, 10);
+    s.from = std::floor(low / s.step) * s.step;
+    s.to = std::ceil(high / s.step) * s.step;
+    s.left = kCaptionWidth;
+    s.right = std::max<double>(s.left + 10, width() - kRightMargin);
+    return s;
+}
+
+QRectF GanttView::rowBand(int row) const
+{
+    return QRectF(0, kTopMargin + row * kRowHeight, width(), kRowHeight);
+}
+
+QRectF GanttView::barRect(int row, int bar) const
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+    const std::vector<GanttBar>& bars = rows_[row].bars;
+    if (bar < 0 || bar >= static_cast<int>(bars.size())) return {};
+    const GanttBar& b = bars[bar];
+    if (!std::isfinite(b.start) || !std::isfinite(b.end)) return {};
+    const Scale s = scale();
+    double x0 = s.x(b.start), x1 = s.x(b.end);
+    if (x1 < x0) std::swap(x0, x1);
+    if (x1 - x0 < 1) x1 = x0 + 1;
+    const QRectF band = rowBand(row);
+    return QRectF(x0, band.center().y() - kBarHeight / 2.0, x1 - x0, kBarHeight);
+}
+
+QString GanttView::toolTipAt(const QPoint& at) const
+{
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+        if (!rowBand(r).contains(at)) continue;
+        for (int i = 0; i < static_cast<int>(rows_[r].bars.size()); ++i) {
+            if (barRect(r, i).contains(at)) return q(ganttBarText(rows_[r].bars[i]));
+        }
+    }
+    return {};
+}
+
+bool GanttView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void GanttView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Qt::white);
+    if (rows_.empty()) {
+        p.setPen(Qt::darkGray);
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                   QStringLiteral("Brak harmonogramów: uruchom „Oblicz”."));
+        return;
+    }
+    const Scale s = scale();
+    const double plotBottom = kTopMargin + static_cast<double>(rows_.size()) * kRowHeight;
+
+    // Grid and time axis.
+    const double step = s.step;
+    QFont small = font();
+    small.setPointSizeF(font().pointSizeF() * 0.9);
+    p.setFont(small);
+    for (int k = 0; s.from + k * step <= s.to + step / 2; ++k) {
+        const double t = s.from + k * step;
+        const double x = s.x(t);
+        p.setPen(QPen(QColor(0xe0, 0xe0, 0xe0), 1));
+        p.drawLine(QPointF(x, kTopMargin), QPointF(x, plotBottom));
+        p.setPen(Qt::black);
+        p.drawLine(QPointF(x, plotBottom), QPointF(x, plotBottom + 4));
+        const long double tick = std::abs(t) < step * 1e-9 ? 0.0L : static_cast<long double>(t);
+        p.drawText(QRectF(x - 50, plotBottom + 5, 100, 16), Qt::AlignHCenter | Qt::AlignTop, q(numberText(tick)));
+    }
+    p.setPen(Qt::black);
+    p.drawLine(QPointF(s.left, plotBottom), QPointF(s.right, plotBottom));
+    p.setFont(font());
+    p.drawText(QRectF(s.left, plotBottom + 24, s.right - s.left, 20), Qt::AlignHCenter | Qt::AlignTop,
+               QStringLiteral("Czas (suma czasów wykonania zadań)"));
+
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+        const GanttRow& row = rows_[r];
+        const QRectF band = rowBand(r);
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(8, band.top() + 6, kCaptionWidth - 14, band.height() / 2 - 4),
+                   Qt::AlignLeft | Qt::AlignBottom, q(row.caption));
+        p.setFont(font());
+        p.drawText(QRectF(8, band.center().y() + 2, kCaptionWidth - 14, band.height() / 2 - 6),
+                   Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Cmax = ") + q(numberText(row.cmax)));
+
+        // A negative time runs back over the bars before it: those bars are
+        // drawn last, hatched over a see-through fill, so that both show.
+        p.setFont(small);
+        for (const bool negatives : {false, true}) {
+            for (int i = 0; i < static_cast<int>(row.bars.size()); ++i) {
+                const GanttBar& bar = row.bars[i];
+                if ((bar.processingTime < 0) != negatives) continue;
+                const QRectF box = barRect(r, i);
+                if (box.isEmpty()) continue;
+                QColor fill = jobColour(bar.job);
+                if (negatives) fill.setAlpha(90);
+                p.setPen(QPen(negatives ? QColor(Qt::red) : QColor(0x40, 0x40, 0x40), negatives ? 1.5 : 1));
+                p.setBrush(fill);
+                p.drawRect(box);
+                if (negatives) {
+                    p.setBrush(QBrush(jobColour(bar.job).darker(150), Qt::BDiagPattern));
+                    p.drawRect(box);
+                }
+                const QString label = QString::number(bar.job);
+                if (p.fontMetrics().horizontalAdvance(label) + 4 <= box.width()) {
+                    p.setPen(Qt::black);
+                    p.drawText(box, Qt::AlignCenter, label);
+                }
+            }
+        }
+    }
+}
+
+ScheduleWindow::ScheduleWindow(QWidget* parent) : ChartWindow(QStringLiteral("Harmonogram"), parent)
+{
+    setObjectName(QStringLiteral("Harmonogram"));
+    view_ = new GanttView;
+    setPicture(view_);
+    resize(980, 360);
+    setResults(ChartResults{});
+}
+
+void ScheduleWindow::setResults(const ChartResults& results)
+{
+    std::vector<GanttRow> rows;
+    {
+        SilentPowReports silent;
+        rows = ganttRows(results);
+    }
+    const bool sameCount = rows.size() == view_->rows().size();
+    view_->setRows(std::move(rows));
+    // Room for every row, and no more, when the number of rows changes; the
+    // user's own size stays otherwise.
+    if (!sameCount) resize(width(), view_->sizeHint().height() + menuBar()->sizeHint().height());
+}
+
+// ---------------------------------------------------------------------------
+// The "Widok" menu
+
+ChartWindows::ChartWindows(MainWindow& window) : QObject(&window), window_(window)
+{
+    menu_ = new QMenu(QStringLiteral("Widok"), &window);
+    menu_->setObjectName(QStringLiteral("Widok1"));
+    evolutionAction_ = menu_->addAction(QStringLiteral("Przebieg ewolucji"));
+    evolutionAction_->setObjectName(QStringLiteral("przebiegEwolucji1"));
+    scheduleAction_ = menu_->addAction(QStringLiteral("Harmonogram"));
+    scheduleAction_->setObjectName(QStringLiteral("harmonogram1"));
+    auto open = [](QWidget* w) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    connect(evolutionAction_, &QAction::triggered, this, [this, open] { open(evolutionWindow()); });
+    connect(scheduleAction_, &QAction::triggered, this, [this, open] { open(scheduleWindow()); });
+    connect(&window, &MainWindow::commandFinished, this, &ChartWindows::refresh);
+}
+
+ChartWindows::~ChartWindows()
+{
+    delete evolution_;
+    delete schedule_;
+}
+
+ChartResults ChartWindows::results() const
+{
+    const TForm1& form = window_.form();
+    return chartResultsOf(form.lastRun().get(), form.lastEnumeration().get());
+}
+
+EvolutionWindow* ChartWindows::evolutionWindow()
+{
+    if (!evolution_) {
+        evolution_ = new EvolutionWindow;
+        evolution_->setResults(results());
+    }
+    return evolution_;
+}
+
+ScheduleWindow* ChartWindows::scheduleWindow()
+{
+    if (!schedule_) {
+        schedule_ = new ScheduleWindow;
+        schedule_->setResults(results());
+    }
+    return schedule_;
+}
+
+void ChartWindows::refresh()
+{
+    // The Gantt bars call the power function, whose reporter a running
+    // command has installed: the windows follow when the command has ended.
+    if (window_.commandRunning()) return;
+    const ChartResults now = results();
+    if (evolution_) evolution_->setResults(now);
+    if (schedule_) schedule_->setResults(now);
+}
+
+}  // namespace learnsched::qt

@@ -1,0 +1,164 @@
+// The two chart windows of the "Widok" menu, "Przebieg ewolucji" and
+// "Harmonogram". Each is a separate, non-modal window that the main window
+// feeds with its last results (setResults) whenever they change; neither
+// ever blocks the main window, also not while saving ("Zapisz jako…", PNG or
+// SVG, through a window-modal file dialog).
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "ui/charts.h"
+
+class QAction;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QMenu;
+class QValueAxis;
+
+namespace learnsched::qt {
+
+class MainWindow;
+
+// Writes a picture of the widget: PNG or SVG by the file name's suffix
+// (anything else is refused). The file appears whole or not at all. On
+// failure returns false with the reason in *error, in Polish.
+bool saveWidgetPicture(QWidget* widget, const QString& path, QString* error);
+
+// A chart window's frame: the "Zapisz jako…" action above the chart.
+class ChartWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The picture "Zapisz jako…" writes.
+    QWidget* pictureWidget() const { return picture_; }
+    QAction* saveAction() const { return save_; }
+    // What the dialog's choice does: saves, or explains in a window-modal
+    // box why it could not. Returns whether the file was written.
+    bool saveAs(const QString& path);
+
+protected:
+    ChartWindow(const QString& title, QWidget* parent);
+    void setPicture(QWidget* picture);
+
+private:
+    void askForFile();
+
+    QWidget* picture_ = nullptr;
+    QAction* save_ = nullptr;
+};
+
+// "Przebieg ewolucji": best, mean and worst Cmax per generation of the last
+// genetic run, and the exact optimum as a horizontal line when the
+// enumeration ran on the same instance.
+class EvolutionWindow : public ChartWindow {
+    Q_OBJECT
+public:
+    explicit EvolutionWindow(QWidget* parent = nullptr);
+    void setResults(const ChartResults& results);
+
+    const EvolutionSeries& series() const { return series_; }
+    QChart* chart() const { return chart_; }
+    QLineSeries* bestSeries() const { return best_; }
+    QLineSeries* meanSeries() const { return mean_; }
+    QLineSeries* worstSeries() const { return worst_; }
+    QLineSeries* optimumSeries() const { return optimum_; }
+    QValueAxis* generationAxis() const { return x_; }
+    QValueAxis* cmaxAxis() const { return y_; }
+
+private:
+    EvolutionSeries series_;
+    QChart* chart_;
+    QChartView* view_;
+    QLineSeries* best_;
+    QLineSeries* mean_;
+    QLineSeries* worst_;
+    QLineSeries* optimum_;
+    QValueAxis* x_;
+    QValueAxis* y_;
+};
+
+// The Gantt chart itself: one row per schedule, one bar per job from its
+// start to its end, all rows on one time scale. Hovering a bar shows its
+// job, start, processing time and end.
+class GanttView : public QWidget {
+    Q_OBJECT
+public:
+    explicit GanttView(QWidget* parent = nullptr);
+    void setRows(std::vector<GanttRow> rows);
+    const std::vector<GanttRow>& rows() const { return rows_; }
+
+    // Where bar i of row r is drawn (empty when it has no finite ends).
+    QRectF barRect(int row, int bar) const;
+    // The hover text at a point of the view; empty off the bars.
+    QString toolTipAt(const QPoint& at) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Scale {
+        double from = 0, to = 1;  // time at the left and right edge of the plot
+        double step = 1;          // between two ticks of the time axis
+        double left = 0, right = 1;  // their x coordinates
+        double x(double t) const { return left + (t - from) * (right - left) / (to - from); }
+    };
+    Scale scale() const;
+    QRectF rowBand(int row) const;
+
+    std::vector<GanttRow> rows_;
+};
+
+// "Harmonogram": the shown schedules one above another.
+class ScheduleWindow : public ChartWindow {
+    Q_OBJECT
+public:
+    explicit ScheduleWindow(QWidget* parent = nullptr);
+    // Recomputes the bars with the power function's reports silenced; only
+    // while no command runs.
+    void setResults(const ChartResults& results);
+    GanttView* view() const { return view_; }
+
+private:
+    GanttView* view_;
+};
+
+// The "Widok" menu and its two windows, made when first opened and kept
+// up to date from the main window's form after every compute command. The
+// windows are top-level windows of their own, not children of the main
+// window: a dialog modal to a chart window must leave the main window free.
+// They go with the main window (this object is its child).
+class ChartWindows : public QObject {
+    Q_OBJECT
+public:
+    explicit ChartWindows(MainWindow& window);
+    ~ChartWindows() override;
+
+    QMenu* menu() const { return menu_; }
+    QAction* evolutionAction() const { return evolutionAction_; }
+    QAction* scheduleAction() const { return scheduleAction_; }
+    // The windows, made on first use.
+    EvolutionWindow* evolutionWindow();
+    ScheduleWindow* scheduleWindow();
+    // Hands the form's last results to the windows that exist; does nothing
+    // while a command runs (the main window calls it when one ends).
+    void refresh();
+
+private:
+    ChartResults results() const;
+
+    MainWindow& window_;
+    QMenu* menu_;
+    QAction* evolutionAction_;
+    QAction* scheduleAction_;
+    EvolutionWindow* evolution_ = nullptr;
+    ScheduleWindow* schedule_ = nullptr;
+};
+
+}  // namespace learnsched::qt

@@ -1,0 +1,361 @@
+// Widget tests of the chart windows of the "Widok" menu on the offscreen
+// platform: what they show after the compute commands, hovering, saving
+// and that they never block the main window.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QValueAxis>
+#include <memory>
+#include <vector>
+
+#include "model/instance.h"
+#include "model/number_text.h"
+#include "model/problem_state.h"
+#include "model/random_source.h"
+#include "ui/charts.h"
+#include "ui/qt/chart_windows.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/message_boxes.h"
+#include "trace_of_run.h"
+
+using namespace learnsched;
+using learnsched::qt::ChartWindows;
+using learnsched::qt::MainWindow;
+using learnsched::testing::traceOfRun;
+
+namespace {
+
+class RecordingBoxes final : public qt::MessageBoxes {
+public:
+    void showErrorBox(QWidget*, const QString&, const QString& text) override { shown.push_back(text); }
+    std::vector<QString> shown;
+};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+class ChartWindowsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingBoxes> boxes_;
+    std::unique_ptr<MainWindow> w_;
+
+    ChartWindows& charts() { return *w_->charts(); }
+
+    void click(QWidget* widget)
+    {
+        QWidget* top = widget->window();
+        const QPoint at = widget->mapTo(top, widget->rect().center());
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
+    // Runs a compute button as the user does and waits for its end. Use
+    // through PRESS, which ends the test when this fails.
+    void press(QPushButton* button)
+    {
+        QSignalSpy finished(w_.get(), &MainWindow::commandFinished);
+        click(button);
+        // A short command can end while the click is still being delivered.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QVERIFY(boxes_->shown.empty());
+    }
+
+    static QList<QPointF> points(const std::vector<EvolutionSeries::Point>& s)
+    {
+        QList<QPointF> l;
+        for (const auto& p : s) l.append(QPointF(p.generation, p.value));
+        return l;
+    }
+
+#define PRESS(button)                                                                                   \
+    do {                                                                                                \
+        press(button);                                                                                  \
+        if (QTest::currentTestFailed()) return;                                                         \
+    } while (false)
+
+private slots:
+    void init()
+    {
+        problem = ProblemState{};
+        setRandomState(kRandomStartState);
+        QLocale::setDefault(QLocale::c());
+        boxes_ = std::make_unique<RecordingBoxes>();
+        w_ = std::make_unique<MainWindow>(*boxes_);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    }
+
+    void cleanup()
+    {
+        w_.reset();
+        boxes_.reset();
+        setDecimalSeparator('.');
+    }
+
+    // "Widok" after "Opcje"; each item opens its own non-modal window,
+    // once, and the main window stays the one that takes input.
+    void menuOpensNonModalWindows()
+    {
+        QStringList top;
+        for (QAction* a : w_->menuBar()->actions()) top << a->text();
+        QCOMPARE(top, (QStringList{QStringLiteral("&Plik"), QStringLiteral("Opcje"), QStringLiteral("Widok"),
+                                   QStringLiteral("Info")}));
+        QStringList items;
+        for (QAction* a : charts().menu()->actions()) items << a->text();
+        QCOMPARE(items, (QStringList{QStringLiteral("Przebieg ewolucji"), QStringLiteral("Harmonogram")}));
+
+        charts().evolutionAction()->trigger();
+        charts().scheduleAction()->trigger();
+        qt::EvolutionWindow* evolution = charts().evolutionWindow();
+        qt::ScheduleWindow* schedule = charts().scheduleWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(evolution));
+        QVERIFY(QTest::qWaitForWindowExposed(schedule));
+        QCOMPARE(evolution->windowTitle(), QStringLiteral("Przebieg ewolucji"));
+        QCOMPARE(schedule->windowTitle(), QStringLiteral("Harmonogram"));
+        for (QWidget* c : {static_cast<QWidget*>(evolution), static_cast<QWidget*>(schedule)}) {
+            QVERIFY(c->isWindow());
+            QCOMPARE(c->windowModality(), Qt::NonModal);
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+        // Nothing to show yet.
+        QVERIFY(evolution->series().empty());
+        QVERIFY(schedule->view()->rows().empty());
+        QCOMPARE(evolution->bestSeries()->count(), 0);
+
+        // Opening again shows the same window.
+        charts().scheduleAction()->trigger();
+        QCOMPARE(charts().scheduleWindow(), schedule);
+
+        // The main window goes on working beside them.
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        const QString before = w_->shownText(aField(0));
+        click(w_->losujButton());
+        QVERIFY(w_->shownText(aField(0)) != before);
+    }
+
+    // After the first "Oblicz" and the enumeration, on the default
+    // instance: the rows are the shown schedules, each ending at the value
+    // its field shows; the series are the run's trace and the optimum line
+    // is the enumeration's value.
+    void seriesFollowTheLastRun()
+    {
+        charts().evolutionAction()->trigger();
+        charts().scheduleAction()->trigger();
+        qt::EvolutionWindow* evolution = charts().evolutionWindow();
+        qt::ScheduleWindow* schedule = charts().scheduleWindow();
+        QVERIFY(QTest::qWaitForWindowActive(schedule));
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+
+        const ProblemState before = problem;
+        const std::uint32_t randomBefore = randomState();
+        PRESS(w_->button1());
+        PRESS(w_->button2());
+
+        const ChartResults results = chartResultsOf(w_->form().lastRun().get(), w_->form().lastEnumeration().get());
+        QVERIFY(results.computed && results.enumerated);
+        const std::vector<GanttRow>& rows = schedule->view()->rows();
+        QCOMPARE(rows.size(), 4u);
+        const FieldId values[] = {FieldId::HCmax, FieldId::GCmax, FieldId::SGCmax, FieldId::PZCmax};
+        const FieldId orders[] = {FieldId::wynikh, FieldId::wynik1, FieldId::wynikhg, FieldId::wynikpz};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(rows[i].bars.size(), 10u);
+            QCOMPARE(q(numberText(rows[i].bars.back().end)), w_->shownText(values[i]));
+            QString jobs;
+            for (const GanttBar& bar : rows[i].bars) jobs += QStringLiteral("  %1").arg(bar.job);
+            QCOMPARE(w_->shownText(orders[i]).trimmed(), jobs.trimmed());
+            for (int b = 0; b < 10; ++b) QVERIFY(!schedule->view()->barRect(i, b).isEmpty());
+        }
+
+        // The trace the window follows is the run's own, and the run's trace
+        // is that of its population, recomputed here independently.
+        const std::vector<TracePoint>& trace = results.trace;
+        const std::vector<TracePoint> recomputed = traceOfRun(before, randomBefore);
+        QCOMPARE(trace.size(), 21u);
+        QCOMPARE(recomputed.size(), trace.size());
+        for (std::size_t g = 0; g < trace.size(); ++g) {
+            QCOMPARE(trace[g].generation, recomputed[g].generation);
+            QCOMPARE(trace[g].best, recomputed[g].best);
+            QCOMPARE(trace[g].mean, recomputed[g].mean);
+            QCOMPARE(trace[g].worst, recomputed[g].worst);
+        }
+        QCOMPARE(q(numberText(trace.back().best)), w_->shownText(FieldId::GCmax));
+        QCOMPARE(q(numberText(trace.back().worst)), w_->shownText(FieldId::G4Cmax));
+        const EvolutionSeries expected = evolutionSeries(results);
+        QCOMPARE(evolution->bestSeries()->points(), points(expected.best));
+        QCOMPARE(evolution->meanSeries()->points(), points(expected.mean));
+        QCOMPARE(evolution->worstSeries()->points(), points(expected.worst));
+        for (int g = 0; g <= 20; ++g) {
+            QCOMPARE(evolution->bestSeries()->at(g), QPointF(g, static_cast<double>(trace[g].best)));
+            QCOMPARE(evolution->meanSeries()->at(g).y(), trace[g].mean);
+            QCOMPARE(evolution->worstSeries()->at(g).y(), static_cast<double>(trace[g].worst));
+        }
+        QVERIFY(evolution->optimumSeries()->isVisible());
+        QCOMPARE(evolution->optimumSeries()->points(),
+                 (QList<QPointF>{{0, static_cast<double>(results.optimum.cmax)},
+                                 {20, static_cast<double>(results.optimum.cmax)}}));
+        QCOMPARE(q(numberText(results.optimum.cmax)), w_->shownText(FieldId::PZCmax));
+        QCOMPARE(evolution->generationAxis()->titleText(), QStringLiteral("Pokolenie"));
+        QVERIFY(evolution->cmaxAxis()->titleText().startsWith(QStringLiteral("Cmax")));
+        QVERIFY(evolution->cmaxAxis()->min() <= results.optimum.cmax);
+        QVERIFY(evolution->cmaxAxis()->max() >= trace.front().worst);
+
+        // Another instance: the optimum belongs to the old one and leaves
+        // both windows.
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QLineEdit* a1 = w_->edit(aField(0));
+        a1->setFocus(Qt::TabFocusReason);
+        a1->selectAll();
+        QTest::keyClicks(a1, QStringLiteral("381"));
+        PRESS(w_->button1());
+        QCOMPARE(schedule->view()->rows().size(), 3u);
+        QVERIFY(!charts().evolutionWindow()->series().optimum);
+        QVERIFY(!evolution->optimumSeries()->isVisible());
+    }
+
+    // Hovering a bar shows its job, start, processing time and end.
+    void hoverShowsTheBar()
+    {
+        PRESS(w_->button2());
+        charts().scheduleAction()->trigger();
+        qt::GanttView* view = charts().scheduleWindow()->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QCOMPARE(view->rows().size(), 1u);
+        const GanttBar& bar = view->rows()[0].bars[3];
+        const QPoint at = view->barRect(0, 3).center().toPoint();
+        QCOMPARE(view->toolTipAt(at), q(ganttBarText(bar)));
+        QVERIFY(view->toolTipAt(QPoint(2, view->height() - 2)).isEmpty());
+
+        QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
+        QApplication::sendEvent(view, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), q(ganttBarText(bar)));
+        QVERIFY(QToolTip::text().startsWith(QStringLiteral("Zadanie %1 (a%2, e%2)\nPoczątek: ").arg(bar.job).arg(bar.job + 1)));
+        QToolTip::hideText();
+    }
+
+    // A job whose time comes out negative is drawn from its end back to its
+    // start; the scale takes in every bar.
+    void negativeTimesDrawBackwards()
+    {
+        problem.a[2] = 0.0f;
+        problem.e[2] = 100;
+        problem.L[2] = 1.0f;
+        problem.b[2] = 10.0f;
+        ChartResults results;
+        results.enumerated = true;
+        results.enumerationInstance = instanceOf(problem);
+        results.optimum.order = chartOrderOf(identitySequence<JobSeq16>());
+        charts().scheduleAction()->trigger();
+        qt::ScheduleWindow* schedule = charts().scheduleWindow();
+        schedule->setResults(results);
+        QVERIFY(QTest::qWaitForWindowExposed(schedule));
+        qt::GanttView* view = schedule->view();
+        const GanttBar& bar = view->rows()[0].bars[2];
+        QVERIFY(bar.processingTime < 0);
+        const QRectF box = view->barRect(0, 2);
+        QVERIFY(box.width() > 1);
+        QVERIFY(qAbs(box.right() - view->barRect(0, 1).right()) < 1e-6);  // starts where job 1 ended
+        QVERIFY(qAbs(box.left() - view->barRect(0, 3).left()) < 1e-6);    // job 3 starts at its end
+        for (int i = 0; i < 10; ++i) {
+            const QRectF b = view->barRect(0, i);
+            QVERIFY(b.left() >= 0 && b.right() <= view->width());
+        }
+        if (const QString out = qEnvironmentVariable("LEARNSCHED_CHART_PICTURE"); !out.isEmpty())
+            QVERIFY(schedule->saveAs(out));
+    }
+
+    // "Zapisz jako…" writes PNG and SVG pictures that read back, refuses
+    // other names with a box on the chart window alone, and its dialog
+    // leaves the main window free.
+    void saveAsPngAndSvg()
+    {
+        PRESS(w_->button1());
+        PRESS(w_->button2());
+        charts().evolutionAction()->trigger();
+        charts().scheduleAction()->trigger();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::pair<qt::ChartWindow*, QString> windows[] = {
+            {charts().evolutionWindow(), QStringLiteral("Cmax")},
+            {charts().scheduleWindow(), QStringLiteral("Heurystyka")},
+        };
+        for (const auto& [window, word] : windows) {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const QString png = dir.filePath(window->objectName() + QStringLiteral(".png"));
+            const QString svg = dir.filePath(window->objectName() + QStringLiteral(".svg"));
+            QVERIFY(window->saveAs(png));
+            QVERIFY(window->saveAs(svg));
+            QImage image(png);
+            QVERIFY(!image.isNull());
+            QCOMPARE(image.size(), window->pictureWidget()->size() * window->pictureWidget()->devicePixelRatio());
+            QSvgRenderer renderer(svg);
+            QVERIFY(renderer.isValid());
+            QCOMPARE(renderer.viewBoxF(), QRectF(QPointF(0, 0), window->pictureWidget()->size()));
+            QFile file(svg);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            QVERIFY2(text.contains(word), qPrintable(word));
+            QVERIFY(text.contains(QStringLiteral("<title>") + window->windowTitle()));
+
+            // A name that is neither, and a folder that does not exist:
+            // refused with a box on the chart window, nothing written.
+            for (const QString& bad : {dir.filePath(QStringLiteral("obraz.txt")),
+                                       dir.filePath(QStringLiteral("brak/obraz.png"))}) {
+                QVERIFY(!window->saveAs(bad));
+                QVERIFY(!QFile::exists(bad));
+                QMessageBox* box = nullptr;
+                QTRY_VERIFY((box = window->findChild<QMessageBox*>()) != nullptr);
+                QCOMPARE(box->windowModality(), Qt::WindowModal);
+                QVERIFY(box->text().contains(bad));
+                box->close();
+                delete box;
+            }
+        }
+
+        // The dialog is modal to its chart window only.
+        qt::ChartWindow* schedule = charts().scheduleWindow();
+        schedule->saveAction()->trigger();
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = schedule->findChild<QFileDialog*>()) != nullptr);
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("Obraz PNG (*.png)"),
+                                                     QStringLiteral("Grafika SVG (*.svg)")}));
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        const QString before = w_->shownText(aField(0));
+        click(w_->losujButton());
+        QVERIFY(w_->shownText(aField(0)) != before);
+        dialog->reject();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    ChartWindowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "chart_windows_test.moc"
