@@ -128,10 +128,10 @@ std::pair<std::string, int> driver(const std::string& steps, const std::string& 
 }
 
 // The lines of out from the one that starts with `from` on.
-std::string linesFrom(const std::string& out, const std::string& from)
+[[maybe_unused]] std::string linesFrom(const std::string& out, const std::string& from)
 {
-    const std::size_t at = out.find("\n" + from);
-    return at == std::string::npos ? std::string() : out.substr(at + 1);
+    const std::size_t at = ("\n" + out).find("\n" + from);
+    return at == std::string::npos ? std::string() : out.substr(at);
 }
 
 }  // namespace
@@ -159,8 +159,9 @@ TEST(EdgeOfTheMachineDriver, RefusesAtOnceUnderAnAddressSpaceLimit)
     // All but the run time agree with a fresh start.
     auto withoutTime = [](std::string text) {
         const std::size_t at = text.find("\nTimeClock=");
-        return text.erase(at, text.find('\n', at + 1) - at);
+        return at == std::string::npos ? text : text.erase(at, text.find('\n', at + 1) - at);
     };
+    ASSERT_NE(withoutTime(linesFrom(fresh, "HCmax=")), "");
     EXPECT_EQ(withoutTime(linesFrom(out, "HCmax=")), withoutTime(linesFrom(fresh, "HCmax=")));
 #endif
 }

@@ -89,8 +89,8 @@ TEST_F(SolverTest, RunNeedCountsEveryByteTheRunObtains)
     };
     // Below and above the size the literal quicksort takes whole, and sizes
     // whose tree rounds up to a power of two by little and by almost double.
-    for (const Case c : {Case{10, 40, 10, 2}, Case{10, 5000, 1000, 3}, Case{20, 65537, 2000, 2},
-                         Case{20, 131072, 400, 1}}) {
+    for (const Case c : {Case{10, 40, 10, 2}, Case{20, 5000, 1000, 3}, Case{10, 65537, 2000, 2},
+                         Case{10, 131072, 400, 1}}) {
         fresh();
         problem.n = c.n;
         for (int j = 0; j < c.n; ++j) problem.e[j] = 1 + (7 * j) % 40;  // a table of several hundred rows

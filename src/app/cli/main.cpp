@@ -225,13 +225,15 @@ void onStopSignal(int signo) { stopSignal = signo; }
 
 // SIGINT and SIGTERM end the program between steps, or a running command
 // at its next check, so that every finished step's lines are written. A
-// second signal ends it at once, as if none were caught.
+// second signal ends it at once, as if none were caught. A write that the
+// signal interrupts goes on (SA_RESTART), so it is not taken for a failed
+// one.
 void catchStopSignals()
 {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
