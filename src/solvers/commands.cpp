@@ -5,6 +5,7 @@
 #include "solvers/compute.h"
 #include "solvers/cost_table.h"
 #include "solvers/pow_reports.h"
+#include "solvers/run_memory.h"
 
 namespace learnsched {
 
@@ -20,6 +21,9 @@ ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& ou
     ComputeResult result;
     resetSequences(s);
     result.heuristic = runRatioHeuristic(s, out);
+    // Before the genetic run obtains anything: a run that cannot fit is
+    // refused at once, the heuristic's result staying shown.
+    checkRunMemory(s);
 
     // Where no evaluation can report or raise, every evaluation of the run
     // and of the descent is a table look-up per slot, bit for bit the same.

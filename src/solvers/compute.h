@@ -30,8 +30,8 @@ enum class GeneticParts { Production, Reference };
 
 // The first compute command on the record s and the stream `random`:
 // run limits checked before anything else, then resetSequences, ratio
-// heuristic, genetic run (runGeneticPipeline) and swap descent from its
-// best record, with each distinct power-function report forwarded once.
+// heuristic, the run's memory checked (checkRunMemory), genetic run
+// (runGeneticPipeline) and swap descent from its best record, with each distinct power-function report forwarded once.
 // Leaves in s exactly what the window's command leaves in the process-wide
 // record (sequences, ratio keys), also when it ends early.
 ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out,

@@ -13,6 +13,7 @@
 #include "model/float_errors.h"
 #include "model/number_text.h"
 #include "model/random_source.h"
+#include "solvers/run_memory.h"
 
 namespace learnsched {
 
@@ -39,7 +40,7 @@ Population::Population(std::int32_t size)
         // buildInitialPopulation writes every record before anything reads it.
         void* storage = std::malloc(sizeof(Individual) * static_cast<std::size_t>(size));
         if (storage == nullptr)
-            throw Error("Not enough memory for a population of " + std::to_string(size) + " individuals");
+            throw Error(runAllocationRefusal(size, sizeof(Individual) * static_cast<std::uint64_t>(size)));
         records_ = static_cast<Individual*>(storage);
         size_ = size;
     }
@@ -285,10 +286,16 @@ GeneticRun runGeneticPipeline(ProblemState& s, RandomStream& random, const Evalu
     const std::span<Individual> records = population.records();
     FastPopulationSorter sorter;
     FastPopulationSorter* const fast = sort == PopulationSort::Fast ? &sorter : nullptr;
-    if (fast) sorter.reserve(population.size());
     GeneticRun run;
     const std::int32_t generations = s.generationCount > 0 ? s.generationCount : 0;
-    run.trace.reserve(static_cast<std::size_t>(generations) + 1);
+    try {
+        if (fast) sorter.reserve(population.size());
+        run.trace.reserve(static_cast<std::size_t>(generations) + 1);
+    } catch (const std::bad_alloc&) {
+        // The memory check let the run through, but the machine's memory
+        // went to others meanwhile.
+        throw Error(runAllocationRefusal(population.size(), geneticRunBytes(population.size(), generations)));
+    }
 
     ProgressGate gate(&out);
     CancelPoll poll(&out);

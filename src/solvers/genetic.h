@@ -36,8 +36,8 @@ void checkRunLimits(const ProblemState& s);
 // The run's population: one contiguous array of fixed-size records, obtained
 // when the run starts and released when it ends, whichever way it ends. The
 // records are not initialised here (a large request touches no memory until
-// the initial population is built). Throws learnsched::Error "Not enough
-// memory for a population of N individuals" when the storage cannot be had.
+// the initial population is built). Throws learnsched::Error with the
+// program's own refusal (runAllocationRefusal) when the storage cannot be had.
 class Population {
 public:
     explicit Population(std::int32_t size);
@@ -163,8 +163,9 @@ std::size_t geneticRunBytes(std::int32_t populationSize, std::int32_t generation
 // first sort, generationCount generations (each re-sorted), report and
 // hand-over. The trace gets a point after the first sort and after each
 // generation. `evaluate` and `sort` choose the reference or the fast parts;
-// both give the same bits. Expects the run limits checked (checkRunLimits)
-// and the sequences as the heuristic leaves them. Reports progress after the
+// both give the same bits. Expects the run limits checked (checkRunLimits),
+// the run's memory checked (checkRunMemory) and the sequences as the
+// heuristic leaves them. Reports progress after the
 // first sort and after every generation (Phase::GeneticAlgorithm), during
 // the initial population (Phase::InitialPopulation), and polls for
 // cancellation every few thousand steps of every phase.

@@ -2,13 +2,23 @@
 // scripted experiment would start it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +65,99 @@ DriverRun cli(const std::vector<std::string>& args, bool withStderr = false)
     const int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The driver started directly, without a shell (whose own command line
+// would be too short for the longest arguments), its stdout written to
+// `outPath` and its stderr to a file of its own.
+class Started {
+public:
+    Started(const std::vector<std::string>& args, const std::string& outPath) : errPath_(tempPath("err"))
+    {
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv{const_cast<char*>(LEARNSCHED_CLI)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, LEARNSCHED_CLI, &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~Started()
+    {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::remove(errPath_.c_str());
+    }
+    pid_t pid() const { return pid_; }
+    // The exit status once the driver has ended, within `seconds`; nothing
+    // (and the driver killed) when it has not.
+    std::optional<int> wait(double seconds = 120)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (pid_ > 0 && !status_) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+            } else if (std::chrono::steady_clock::now() > end) {
+                break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return status_;
+    }
+    std::string err() const { return readFile(errPath_); }
+
+    static std::string tempPath(const char* what)
+    {
+        static int count = 0;
+        return ::testing::TempDir() + "cli_test_" + std::to_string(getpid()) + "_" + what + std::to_string(++count);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    std::string errPath_;
+};
+
+struct DirectRun {
+    std::string out, err;
+    int exitCode = -1;  // -1: ended by a signal or not at all
+};
+
+DirectRun direct(const std::vector<std::string>& args, const std::string& outPath = "")
+{
+    const std::string path = outPath.empty() ? Started::tempPath("out") : outPath;
+    Started run(args, path);
+    DirectRun r;
+    const std::optional<int> status = run.wait();
+    if (status && WIFEXITED(*status)) r.exitCode = WEXITSTATUS(*status);
+    r.err = run.err();
+    if (outPath.empty()) {
+        r.out = readFile(path);
+        std::remove(path.c_str());
+    }
+    return r;
+}
+
+// The b and L lines of `state` after `setb 0 TEXT setL 1 TEXT`.
+std::string valueLines(const DirectRun& r)
+{
+    std::string lines;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("b=", 0) == 0 || l.rfind("L=", 0) == 0) lines += l + "\n";
+    return lines;
 }
 
 }  // namespace
@@ -269,4 +372,146 @@ TEST(Driver, FilesThatCannotBeReadOrWrittenAreErrorsAndTheSessionGoesOn)
     EXPECT_EQ(lines[0].rfind("error: Nie można otworzyć pliku /nonexistent/x.txt: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("error: Nie można zapisać pliku /nonexistent/dir/x.txt: ", 0), 0u) << lines[1];
     EXPECT_EQ(r.fields().at("PZCmax"), "2571.74243164063");
+}
+
+// setb/setL values of any length the system lets through one argument
+// (128 KiB): the value, read as the short text of the same number reads, or
+// exit 2 with the usage. None may crash the driver.
+TEST(Driver, ValuesOfAnyLengthAreReadOrRefused)
+{
+    const std::size_t longest = 128 * 1024 - 1;  // the kernel's limit of one argument, with its NUL
+    struct Case {
+        std::string text;
+        std::optional<std::string> sameAs;  // nothing: refused
+    };
+    const std::vector<Case> cases = {
+        {"0." + std::string(30000, '1'), "0.1111111111111111111"},
+        {"0." + std::string(longest - 2, '3'), "0.3333333333333333333"},
+        {"+" + std::string(longest - 4, '0') + ".5", "0.5"},
+        {"1" + std::string(30000, '0') + "e-30000", "1"},
+        {"-." + std::string(30000, '0') + "25e+30001", "-2.5"},
+        {"2.5E-" + std::string(50000, '0') + "1", "0.25"},
+        {"1e-" + std::string(50000, '9'), "0"},
+        {"-1e-" + std::string(50000, '9'), "-0"},
+        {"+.5e+1", "5"},
+        {"7.", "7"},
+        {"1e" + std::string(50000, '9'), std::nullopt},  // beyond single precision
+        {"3.5e38", std::nullopt},
+        {std::string(longest, 'x'), std::nullopt},
+        {std::string(longest - 1, '1') + "x", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {".", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"e5", std::nullopt},
+        {"", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1.5.2", std::nullopt},
+        {"1,5", std::nullopt},
+        {"++1", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e5e5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.text.size() > 40 ? c.text.substr(0, 20) + "... (" + std::to_string(c.text.size()) +
+                                                           " chars)"
+                                                     : c.text;
+        const DirectRun r = direct({"setb", "0", c.text, "setL", "1", c.text, "state"});
+        if (!c.sameAs) {
+            EXPECT_EQ(r.exitCode, 2) << shown;
+            EXPECT_EQ(r.out, "") << shown;
+            EXPECT_NE(r.err.find("usage: learnsched-cli"), std::string::npos) << shown;
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << shown << "\n" << r.err.substr(0, 300);
+        const DirectRun reference = direct({"setb", "0", *c.sameAs, "setL", "1", *c.sameAs, "state"});
+        ASSERT_EQ(reference.exitCode, 0) << *c.sameAs;
+        EXPECT_EQ(valueLines(r), valueLines(reference)) << shown;
+        EXPECT_NE(valueLines(r), "") << shown;
+    }    // The same for the seed step.
+    for (const std::string& seed : {std::string(longest, '7'), std::string("4294967296"), std::string("-1")}) {
+        const DirectRun r = direct({"seed", seed, "print"});
+        EXPECT_EQ(r.exitCode, 2) << seed.size();
+        EXPECT_NE(r.err.find("usage: learnsched-cli"), std::string::npos);
+    }
+}
+
+TEST(Driver, NoStepsPrintsTheUsageAndExitsWithTwo)
+{
+    const DirectRun r = direct({});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("usage: learnsched-cli STEP...", 0), 0u) << r.err;
+}
+
+// A typed text with a line break, a carriage return or a backslash: every
+// field and every message stays on its one line, the three written as \n,
+// \r and \\.
+TEST(Driver, TypedLineBreaksStayOnTheirLine)
+{
+    const DirectRun plain = direct({"print"});
+    std::set<std::string> names;
+    for (const auto& [name, text] : DriverRun{plain.out}.fields()) names.insert(name);
+
+    const DirectRun r = direct({"set", "a1", "1\n2", "set", "e1", "3\r\n", "set", "a2", "x\\n", "print"});
+    ASSERT_EQ(r.exitCode, 0);
+    const std::vector<std::string> lines = DriverRun{r.out}.lines();
+    ASSERT_EQ(lines.size(), names.size() + 3) << r.out;
+    EXPECT_EQ(lines[0], "error: '1\\n2' is not a valid floating point value.");
+    EXPECT_EQ(lines[1], "error: '3\\r\\n' is not a valid integer value.");
+    EXPECT_EQ(lines[2], "error: 'x\\\\n' is not a valid floating point value.");
+    for (std::size_t k = 3; k < lines.size(); ++k) {
+        const std::string name = lines[k].substr(0, lines[k].find('='));
+        EXPECT_EQ(names.count(name), 1u) << lines[k];
+    }
+    const auto f = DriverRun{r.out}.fields();
+    EXPECT_EQ(f.at("a1"), "1\\n2");
+    EXPECT_EQ(f.at("e1"), "3\\r\\n");
+    EXPECT_EQ(f.at("a2"), "x\\\\n");
+    EXPECT_EQ(f.at("HCmax"), "HCmax");
+
+    const DirectRun help = direct({"--help"});
+    EXPECT_NE(help.out.find("a line\nfeed as \\n"), std::string::npos) << help.out;
+}
+
+// Output that cannot be written is an error with its cause on stderr, not
+// a silent success.
+TEST(Driver, AFailedWriteIsReportedWithANonZeroExit)
+{
+    const DirectRun r = direct({"print", "compute", "print"}, "/dev/full");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("learnsched-cli: zapis wyników na standardowe wyjście nie powiódł się: No space left on "
+                         "device."),
+              std::string::npos)
+        << r.err;
+}
+
+// SIGINT or SIGTERM during a long step (the literal enumeration of ten
+// jobs, some 20 s): the driver ends at the command's next check with the
+// lines of every finished step written, and exit code 128 + the signal.
+TEST(Driver, AStopSignalKeepsTheFinishedStepsAndEndsWithItsCode)
+{
+    const std::string firstPrint = direct({"print"}).out;
+    ASSERT_NE(firstPrint.find("\ne20=\n"), std::string::npos);
+    for (const int signo : {SIGINT, SIGTERM}) {
+        const std::string outPath = Started::tempPath("signal");
+        Started run({"print", "set", "e1", "0", "enumerate", "print"}, outPath);
+        ASSERT_GT(run.pid(), 0);
+        // The first step's lines are written as it ends.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (readFile(outPath).size() < firstPrint.size() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(readFile(outPath), firstPrint) << "signal " << signo;
+        ASSERT_EQ(kill(run.pid(), signo), 0);
+        const std::optional<int> status = run.wait(20);
+        ASSERT_TRUE(status.has_value()) << "still running after signal " << signo;
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + signo);
+        EXPECT_EQ(readFile(outPath), firstPrint) << "signal " << signo;
+        std::remove(outPath.c_str());
+    }
 }

@@ -107,7 +107,8 @@ std::string messageKind(const std::string& m)
     if (m == "Floating point division by zero.") return "division by zero";
     if (m == "Floating point overflow.") return "overflow";
     if (startsWith(m, "Population ")) return "run limits";
-    if (startsWith(m, "Not enough memory for a population of ")) return "population memory";
+    if (startsWith(m, "Populacja ") && m.find(" nie zmieści się w pamięci: ") != std::string::npos)
+        return "population memory";
     if (m == "Out of memory.") return "out of memory";
     return "";
 }

@@ -229,7 +229,8 @@ TEST_F(SolverTest, PopulationThatCannotBeHadLeavesTheHeuristicShown)
         computeCommand(out);
         FAIL() << "ran";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Not enough memory for a population of 2147483647 individuals");
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("Populacja 2147483647 osobników nie zmieści się w pamięci: ", 0), 0u) << message;
     }
     EXPECT_EQ(out.writes.size(), 3u);
     EXPECT_EQ(out.text(ResultField::wynikh), "  7  1  3  4  9  2  5  0  8  6");

@@ -199,7 +199,8 @@ TEST_F(SolverTest, PopulationStorageThatCannotBeHadIsAClearError)
         Population huge(std::numeric_limits<std::int32_t>::max());
         GTEST_SKIP() << "this machine grants " << huge.size() << " records";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Not enough memory for a population of 2147483647 individuals");
+        EXPECT_STREQ(e.what(), "Populacja 2147483647 osobników nie zmieści się w pamięci: system nie przydzielił "
+                               "51,6 GB. Zmniejsz początkową liczbę osobników albo zamknij inne programy.");
     }
 }
 

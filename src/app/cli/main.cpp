@@ -3,15 +3,17 @@
 // are reproduced with it: the random source starts from the same state in
 // every process (or from the state a `seed` step sets), so the same steps
 // give the same texts (all but the two times).
-#include <cmath>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cli/driver_text.h"
 #include "model/number_text.h"
 #include "model/random_source.h"
 #include "ui/form.h"
@@ -48,8 +50,17 @@ Steps:
                    generation: trace=G BEST MEAN WORST (nothing before a run)
 
 Errors the window would show in a box print as "error: MESSAGE", reports of
-the power function as "report: pow: DOMAIN error". Exit code 0 after all
-steps, 2 for a step that cannot be read.
+the power function as "report: pow: DOMAIN error". Every field and message
+stays on one line: in a printed text a backslash is written as \\, a line
+feed as \n and a carriage return as \r.
+
+Each step's lines are written as the step ends. SIGINT or SIGTERM ends the
+program at the next check of a running command (or after the step that is
+running), with the lines of the steps done so far written.
+
+Exit code: 0 after all steps; 2 for a step that cannot be read (then no step
+runs) and when no step is given; 1 when the output cannot be written
+(reported on stderr); 130 after SIGINT, 143 after SIGTERM.
 
 Example:
   learnsched-cli set MaskEdit1 6 enumerate print
@@ -68,8 +79,8 @@ struct Step {
 
 class PrintingSink final : public MessageSink {
 public:
-    void showError(const std::string& boxText) override { std::cout << "error: " << boxText << '\n'; }
-    void showPowReport(const std::string& text) override { std::cout << "report: " << text << '\n'; }
+    void showError(const std::string& boxText) override { std::cout << "error: " << cli::oneLine(boxText) << '\n'; }
+    void showPowReport(const std::string& text) override { std::cout << "report: " << cli::oneLine(text) << '\n'; }
 };
 
 [[noreturn]] void usageError(const std::string& why)
@@ -80,19 +91,17 @@ public:
 
 int jobIndex(const std::string& t)
 {
-    if (!std::regex_match(t, std::regex("[0-9]{1,2}"))) usageError("job index must be 0..19: " + t);
-    const int j = std::stoi(t);
-    if (j > 19) usageError("job index must be 0..19: " + t);
-    return j;
+    const std::optional<int> j = cli::jobIndexOf(t);
+    if (!j) usageError("job index must be 0..19: " + t);
+    return *j;
 }
 
 float singleValue(const std::string& t)
 {
-    if (!std::regex_match(t, std::regex(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)")))
-        usageError("not a decimal number: " + t);
-    const float v = std::strtof(t.c_str(), nullptr);  // correctly rounded, C locale
-    if (!std::isfinite(v)) usageError("out of single-precision range: " + t);
-    return v;
+    if (!cli::isDecimalNumber(t)) usageError("not a decimal number: " + t);
+    const std::optional<float> v = cli::singleValueOf(t);  // correctly rounded
+    if (!v) usageError("out of single-precision range: " + t);
+    return *v;
 }
 
 std::vector<Step> parseSteps(int argc, char** argv)
@@ -125,9 +134,9 @@ std::vector<Step> parseSteps(int argc, char** argv)
         } else if (word == "seed") {
             s.kind = Kind::Seed;
             const std::string t = next("state after seed");
-            if (!std::regex_match(t, std::regex("[0-9]{1,10}")) || std::stoull(t) > 4294967295ull)
-                usageError("seed must be a decimal integer 0..4294967295: " + t);
-            s.seed = static_cast<std::uint32_t>(std::stoull(t));
+            const std::optional<std::uint32_t> seed = cli::seedOf(t);
+            if (!seed) usageError("seed must be a decimal integer 0..4294967295: " + t);
+            s.seed = *seed;
         } else if (word == "trace") {
             s.kind = Kind::Trace;
         } else if (word == "load" || word == "save") {
@@ -207,16 +216,67 @@ void printTrace(const TForm1& form)
                   << pointText(p.worst) << '\n';
 }
 
+// ------------------------------------------------------ signals and output
+
+// The stop signal that came (SIGINT or SIGTERM), or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signo) { stopSignal = signo; }
+
+// SIGINT and SIGTERM end the program between steps, or a running command
+// at its next check, so that every finished step's lines are written. A
+// second signal ends it at once, as if none were caught. A write that the
+// signal interrupts goes on (SA_RESTART), so it is not taken for a failed
+// one.
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The commands' cancel hook: a stop signal cancels the running command.
+class StopOnSignal final : public CommandHooks {
+public:
+    bool cancelRequested() override { return stopSignal != 0; }
+};
+
+// Writes out what the step printed. Ends the program when that fails (with
+// exit code 1) or when a stop signal has come (128 + its number).
+void endOfStep()
+{
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout) {
+        const int cause = errno;
+        std::cerr << "learnsched-cli: zapis wyników na standardowe wyjście nie powiódł się"
+                  << (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string())
+                  << ". Wyniki są niepełne: zwolnij miejsce na dysku albo skieruj wyjście do innego pliku.\n";
+        std::exit(1);
+    }
+    if (stopSignal != 0) std::exit(128 + stopSignal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << kUsage;
+        endOfStep();
         return 0;
     }
     const std::vector<Step> steps = parseSteps(argc, argv);
 
+    catchStopSignals();
+    StopOnSignal hooks;
     PrintingSink sink;
     TForm1 form(sink);
     form.FormShow();
@@ -233,11 +293,12 @@ int main(int argc, char** argv)
         case Kind::SetL: problem.L[s.index] = s.value; break;
         case Kind::Preset: form.parClick(s.index); break;
         case Kind::Draw: form.losujClick(); break;
-        case Kind::Compute: form.Button1Click(); break;
-        case Kind::Enumerate: form.Button2Click(); break;
+        case Kind::Compute: form.Button1Click(&hooks); break;
+        case Kind::Enumerate: form.Button2Click(&hooks); break;
         case Kind::Print:
             for (int f = 0; f < kFieldCount; ++f)
-                std::cout << fieldName(static_cast<FieldId>(f)) << '=' << form.text(static_cast<FieldId>(f)) << '\n';
+                std::cout << fieldName(static_cast<FieldId>(f)) << '=' << cli::oneLine(form.text(static_cast<FieldId>(f)))
+                          << '\n';
             break;
         case Kind::State: printState(form); break;
         case Kind::Seed: setRandomState(s.seed); break;
@@ -245,7 +306,7 @@ int main(int argc, char** argv)
         case Kind::Load: form.loadInstance(s.text); break;
         case Kind::Save: form.saveInstance(s.text); break;
         }
+        endOfStep();
     }
-    std::cout.flush();
     return 0;
 }
