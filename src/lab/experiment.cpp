@@ -422,6 +422,10 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
             }
             axes.emplace_back(key, std::move(vals));
         }
+        // The tables keep their keys sorted by name; the grid goes in the
+        // file's order.
+        std::stable_sort(axes.begin(), axes.end(),
+                         [](const auto& x, const auto& y) { return x.second[0].second < y.second[0].second; });
         std::vector<std::size_t> idx(axes.size(), 0);
         while (true) {
             ParameterValues pv;
@@ -487,8 +491,11 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
                  label + ": pmx2 = " + std::to_string(v.at("pmx2").first) + ": pole pmx2 przyjmuje tylko liczby od 3");
         if (c.pmx1 < -1 || (v.count("pmx1") && c.pmx1 < 0))
             fail(sourceName, lines[i], label + ": pmx1 = " + std::to_string(c.pmx1) + ": pole pmx1 przyjmuje tylko liczby od 0");
-        if (const std::string why = fieldRuleViolation(c, nMin); !why.empty())
-            fail(sourceName, lines[i], label + ": " + why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")");
+        if (const std::string why = fieldRuleViolation(c, nMin); !why.empty()) {
+            // The line of the value the rule refuses, where the file gives it.
+            const auto it = v.find(why.substr(0, why.find(' ')));
+            fail(sourceName, it != v.end() ? it->second.second : lines[i], label + ": " + why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")");
+        }
         for (const auto& other : ex.configurations)
             if (other.sameParameters(c))
                 fail(sourceName, lines[i], label + ": te same parametry co konfiguracja " + other.id);
