@@ -153,8 +153,15 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     };
 
     std::vector<std::thread> pool;
-    running = std::min<std::int32_t>(jobs, static_cast<std::int32_t>(std::max<std::size_t>(todo.size(), 1)));
-    for (std::int32_t t = 0; t < running; ++t) pool.emplace_back(worker);
+    const std::int32_t threads =
+        std::min<std::int32_t>(jobs, static_cast<std::int32_t>(std::max<std::size_t>(todo.size(), 1)));
+    {
+        // Counted before any starts: a worker that ends at once must not
+        // stop the others from starting.
+        std::lock_guard lock(m);
+        running = threads;
+    }
+    for (std::int32_t t = 0; t < threads; ++t) pool.emplace_back(worker);
 
     // This thread writes: a batch when it is full or old enough, and the
     // rest when the workers are done.
