@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <string>
 
-#include "binding.h"
+#include "lab/solver_run.h"
 #include "lab/experiment.h"
 #include "lab/report.h"
 #include "lab/runner.h"

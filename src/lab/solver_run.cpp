@@ -1,4 +1,4 @@
-#include "binding.h"
+#include "lab/solver_run.h"
 
 #include <mutex>
 
