@@ -366,6 +366,22 @@ std::vector<PlotSeries> plotSeries(const Store& store)
     for (std::size_t c = 0; c < cfgs.size(); ++c) {
         out[c].config = cfgs[c].id;
         at[cfgs[c].id] = c;
+        std::string varying;
+        auto add = [&](const char* name, auto field) {
+            for (const auto& other : cfgs)
+                if (field(other) != field(cfgs[c])) {
+                    const auto v = field(cfgs[c]);
+                    varying += std::string(varying.empty() ? "" : ", ") + name + " " +
+                               (v < 0 ? std::string("auto") : std::to_string(v));
+                    return;
+                }
+        };
+        add("los", [](const Configuration& x) { return x.los; });
+        add("lpokolen", [](const Configuration& x) { return x.lpokolen; });
+        add("prodzicielska", [](const Configuration& x) { return x.prodzicielska; });
+        add("pmx1", [](const Configuration& x) { return x.pmx1; });
+        add("pmutacji", [](const Configuration& x) { return x.pmutacji; });
+        out[c].label = varying.empty() ? cfgs[c].id : cfgs[c].id + ": " + varying;
     }
     for (const auto& r : store.runs())
         if (r.hasOptimum) out[at.at(r.config)].gaRpd.push_back(rpd(r.gaCmax, r.optimum));

@@ -52,6 +52,7 @@ void writeTracesCsv(const Store& store, const std::string& path);
 // The data behind the plots, per configuration in the file's order.
 struct PlotSeries {
     std::string config;
+    std::string label;  // the id and the parameters in which the configurations differ
     std::vector<double> gaRpd;  // every run's RPD of the genetic best
     // Per generation g = 0..: quartiles of the best Cmax's RPD over the runs.
     std::vector<double> q1, median, q3;

@@ -102,9 +102,10 @@ std::vector<std::string> writePlots(const std::vector<PlotSeries>& series, const
                 if (x >= q1 - fence) wlo = std::min(wlo, x);
                 if (x <= q3 + fence) whi = std::max(whi, x);
             }
-            auto* set = new QBoxSet(wlo, q1, quantile(s.gaRpd, 0.5), q3, whi, QString::fromStdString(s.config));
+            auto* set = new QBoxSet(wlo, q1, quantile(s.gaRpd, 0.5), q3, whi, QString::fromStdString(s.label));
             box->append(set);
-            cats << QString::fromStdString(s.config);
+            // Long labels go on two lines under their box.
+            cats << QString::fromStdString(s.label).replace(QStringLiteral(": "), QStringLiteral("\n"));
             hi = std::max(hi, whi);
             lo = std::min(lo, wlo);
         }
@@ -155,8 +156,8 @@ std::vector<std::string> writePlots(const std::vector<PlotSeries>& series, const
             fill.setAlpha(50);
             band->setBrush(fill);
             band->setPen(Qt::NoPen);
-            band->setName(QString::fromStdString(s.config) + QStringLiteral(" kwartyle"));
-            mid->setName(QString::fromStdString(s.config) + QStringLiteral(" mediana"));
+            band->setName(QString::fromStdString(s.label) + QStringLiteral(" kwartyle"));
+            mid->setName(QString::fromStdString(s.label));
             QPen pen(c);
             pen.setWidthF(2);
             mid->setPen(pen);
@@ -196,7 +197,7 @@ std::vector<std::string> writePlots(const std::vector<PlotSeries>& series, const
                 line->append(static_cast<double>(g), s.reached[g]);
             }
             gens = std::max(gens, static_cast<int>(s.reached.size()) - 1);
-            line->setName(QString::fromStdString(s.config));
+            line->setName(QString::fromStdString(s.label));
             QPen pen(colour(i));
             pen.setWidthF(2);
             line->setPen(pen);
