@@ -409,4 +409,39 @@ std::int64_t Store::mergeFrom(const std::string& otherPath)
     return added;
 }
 
+std::string storeDifference(const Store& a, const Store& b)
+{
+    const auto ea = a.experiment(), eb = b.experiment();
+    if (!ea || !eb) return !ea && !eb ? std::string() : "tylko jedna baza zawiera eksperyment";
+    if (ea->fingerprint != eb->fingerprint) return "inne eksperymenty: " + ea->fingerprint + " i " + eb->fingerprint;
+    const auto ia = a.instances(), ib = b.instances();
+    for (std::size_t i = 0; i < ia.size() && i < ib.size(); ++i) {
+        const bool same = ia[i].optimum.has_value() == ib[i].optimum.has_value() &&
+                          (!ia[i].optimum || (ia[i].optimum->cmax == ib[i].optimum->cmax &&
+                                              ia[i].optimum->order == ib[i].optimum->order));
+        if (!same) return "instancja " + ia[i].id + ": inne optimum";
+    }
+    const auto ra = a.runs(), rb = b.runs();
+    auto key = [](const RunRow& r) { return r.instance + " " + r.config + " " + std::to_string(r.replicate); };
+    for (std::size_t i = 0; i < ra.size() || i < rb.size(); ++i) {
+        if (i >= ra.size()) return "przebieg " + key(rb[i]) + " tylko w " + b.path();
+        if (i >= rb.size()) return "przebieg " + key(ra[i]) + " tylko w " + a.path();
+        const RunRow &x = ra[i], &y = rb[i];
+        if (key(x) != key(y)) return "przebieg " + key(x) + " w " + a.path() + ", " + key(y) + " w " + b.path();
+        if (x.seed != y.seed || x.heuristicCmax != y.heuristicCmax || x.gaCmax != y.gaCmax ||
+            x.hybridCmax != y.hybridCmax || x.pmx1 != y.pmx1 || x.pmx2 != y.pmx2)
+            return "przebieg " + key(x) + ": inne wyniki";
+    }
+    const auto ta = a.traces(), tb = b.traces();
+    if (ta.size() != tb.size()) return "inna liczba punktów zbieżności";
+    for (std::size_t i = 0; i < ta.size(); ++i) {
+        const auto &x = ta[i], &y = tb[i];
+        if (x.instance != y.instance || x.config != y.config || x.replicate != y.replicate ||
+            x.row.generation != y.row.generation || x.row.best != y.row.best || x.row.mean != y.row.mean ||
+            x.row.worst != y.row.worst)
+            return "zbieżność przebiegu " + x.instance + " " + x.config + " " + std::to_string(x.replicate) + ": inna";
+    }
+    return {};
+}
+
 }  // namespace learnsched::lab

@@ -90,4 +90,9 @@ private:
     std::string path_;
 };
 
+// The first difference between two stores in everything but the times of
+// the runs (experiment, instances with their optimum, runs, traces), or an
+// empty text when they hold the same results.
+std::string storeDifference(const Store& a, const Store& b);
+
 }  // namespace learnsched::lab

@@ -110,6 +110,11 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
     r = lab("merge merged.sqlite shard-2.sqlite");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("razem dodano 0 przebiegów"), std::string::npos) << r.err;
+    r = lab("compare all.sqlite merged.sqlite");
+    EXPECT_EQ(r.code, 0) << r.out;
+    r = lab("compare all.sqlite shard-1.sqlite");
+    EXPECT_EQ(r.code, 3) << r.out;
+    EXPECT_NE(r.out.find("różnica: przebieg"), std::string::npos) << r.out;
     const std::string one = allButTimes(path("all.sqlite"));
     EXPECT_EQ(allButTimes(path("merged.sqlite")), one);
     EXPECT_GT(one.size(), 1000u);

@@ -42,6 +42,8 @@ const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
         przebiegi, przebiegi zbieżności i instancje w plikach
   plot WYNIKI.sqlite --out KATALOG
         wykresy PNG i SVG: RPD, pasmo zbieżności, krzywa długości przebiegu
+  compare A.sqlite B.sqlite
+        kod 0, gdy obie bazy mają te same wyniki (wszystko oprócz czasów)
   replay WYNIKI.sqlite INSTANCJA KONFIGURACJA POWTÓRZENIE
         kroki learnsched-cli, które powtarzają ten przebieg
   irace-runner CONFIG_ID INSTANCE_ID SEED INSTANCE_FILE [--los N] [--lpokolen N]
@@ -203,6 +205,20 @@ int cmdPlot(int argc, char** argv, const QStringList& args)
     return 0;
 }
 
+int cmdCompare(const QStringList& args)
+{
+    Parsed p;
+    parse(p, args, {}, 3, 3);
+    Store a(existingStore(p.positional[1])), b(existingStore(p.positional[2]));
+    const std::string diff = storeDifference(a, b);
+    if (diff.empty()) {
+        std::cout << "te same wyniki (wszystko oprócz czasów)\n";
+        return 0;
+    }
+    std::cout << "różnica: " << diff << "\n";
+    return 3;
+}
+
 int cmdReplay(const QStringList& args)
 {
     Parsed p;
@@ -320,6 +336,7 @@ int main(int argc, char** argv)
         if (cmd == "export") return cmdExport(args);
         if (cmd == "plot") return cmdPlot(argc, argv, args);
         if (cmd == "replay") return cmdReplay(args);
+        if (cmd == "compare") return cmdCompare(args);
         if (cmd == "irace-runner") return cmdIraceRunner(args);
     } catch (const std::exception& e) {
         std::cerr << "learnsched-lab: " << e.what() << "\n";
