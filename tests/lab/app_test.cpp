@@ -159,6 +159,30 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
     EXPECT_TRUE(std::filesystem::exists(path("inst/s7-n7-p1-02.txt")));
     EXPECT_NE(read(path("traces.csv")).find("instance,n,config,replicate,generation,best,mean,worst"), std::string::npos);
 
+#ifdef LEARNSCHED_CLI
+    // A stored run is the first compute command of a fresh window after
+    // `seed S`: the driver replays it from the exported instance file and
+    // shows the stored values.
+    for (const auto& row : stored) {
+        if (row.replicate != 1 || row.instance != "s7-n7-p1-02") continue;
+        r = lab("replay all.sqlite " + row.instance + " " + row.config + " 1");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto at = r.out.find("learnsched-cli ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::string steps = r.out.substr(at + 15, r.out.find('\n', at) - at - 15);
+        const std::string shown = path("cli.txt");
+        ASSERT_EQ(std::system(("cd " + dir_.string() + " && " + LEARNSCHED_CLI + " " + steps + " >" + shown).c_str()), 0);
+        std::map<std::string, std::string> field;
+        std::istringstream lines(read(shown));
+        for (std::string l; std::getline(lines, l);)
+            if (auto eq = l.find('='); eq != std::string::npos) field[l.substr(0, eq)] = l.substr(eq + 1);
+        auto single = [](const std::string& t) { return static_cast<float>(std::strtold(t.c_str(), nullptr)); };
+        EXPECT_EQ(single(field["HCmax"]), row.heuristicCmax) << steps;
+        EXPECT_EQ(single(field["GCmax"]), row.gaCmax) << steps;
+        EXPECT_EQ(single(field["SGCmax"]), row.hybridCmax) << steps;
+    }
+#endif
+
     r = lab("plot all.sqlite --out plots");
     ASSERT_EQ(r.code, 0) << r.err;
     for (const char* f : {"rpd-boxplot", "convergence", "run-length"}) {
