@@ -15,6 +15,7 @@
 
 #include "lab/seeds.h"
 #include "model/float_errors.h"
+#include "model/instance_file.h"
 #include "model/random_source.h"
 
 namespace learnsched::lab {
@@ -208,71 +209,38 @@ std::vector<JobData> drawInstances(std::uint32_t seed, std::int32_t n, const Ran
     return out;
 }
 
-JobData readInstanceText(std::string_view text, const std::string& sourceName)
+JobData jobsOf(const Instance& i)
 {
     JobData j;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    std::int64_t lineNo = 0;
-    int job = -1;  // -1 before the line with n
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string x; words >> x;) w.push_back(x);
-        if (w.empty()) continue;
-        auto toInt = [&](const std::string& s, const char* what) {
-            std::int32_t v = 0;
-            const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-                fail(sourceName, lineNo, std::string("oczekiwano liczby całkowitej ") + what + ", jest '" + s + "'");
-            return v;
-        };
-        auto toFloat = [&](const std::string& s, const char* what) {
-            float v = 0;
-            const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-                fail(sourceName, lineNo, std::string("oczekiwano liczby ") + what + ", jest '" + s + "'");
-            return v;
-        };
-        if (job < 0) {
-            if (w.size() != 1) fail(sourceName, lineNo, "oczekiwano liczby zadań n w osobnym wierszu");
-            j.n = toInt(w[0], "n");
-            if (j.n < 6 || j.n > kMaxJobs) fail(sourceName, lineNo, "n = " + w[0] + ": dozwolone 6..20");
-            job = 0;
-            continue;
-        }
-        if (job >= j.n) fail(sourceName, lineNo, "więcej wierszy zadań niż n = " + std::to_string(j.n));
-        if (w.size() != 4) fail(sourceName, lineNo, "oczekiwano czterech liczb zadania: a b e L");
-        j.a[job] = toFloat(w[0], "a");
-        j.b[job] = toFloat(w[1], "b");
-        j.e[job] = toInt(w[2], "e");
-        j.L[job] = toFloat(w[3], "L");
-        ++job;
+    j.n = i.n;
+    for (int q = 0; q < i.n; ++q) {
+        j.a[q] = i.a[q];
+        j.b[q] = i.b[q];
+        j.e[q] = i.e[q];
+        j.L[q] = i.L[q];
     }
-    if (job < 0) fail(sourceName, lineNo, "brak liczby zadań n");
-    if (job < j.n)
-        fail(sourceName, lineNo, "tylko " + std::to_string(job) + " wierszy zadań, a n = " + std::to_string(j.n));
     return j;
 }
 
-JobData readInstanceFileAt(const std::string& path)
+Instance toInstance(const JobData& j)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw Error(path + ": nie można otworzyć pliku instancji");
-    std::ostringstream s;
-    s << f.rdbuf();
-    return readInstanceText(s.str(), path);
+    Instance i;
+    i.n = j.n;
+    i.a = j.a;
+    i.b = j.b;
+    i.e = j.e;
+    i.L = j.L;
+    return i;
 }
 
-std::string instanceText(const JobData& j)
+JobData readInstanceText(std::string_view text, const std::string& sourceName)
 {
-    std::string t = "# a b e L\n" + std::to_string(j.n) + "\n";
-    for (int i = 0; i < j.n; ++i)
-        t += floatText(j.a[i]) + " " + floatText(j.b[i]) + " " + std::to_string(j.e[i]) + " " + floatText(j.L[i]) + "\n";
-    return t;
+    return jobsOf(parseInstanceText(text, sourceName));
 }
+
+JobData readInstanceFileAt(const std::string& path) { return jobsOf(readInstanceFile(path)); }
+
+std::string instanceText(const JobData& j) { return learnsched::instanceText(toInstance(j)); }
 
 Experiment loadExperiment(const std::string& path)
 {

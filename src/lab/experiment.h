@@ -10,6 +10,7 @@
 
 #include "lab/types.h"
 #include "model/errors.h"
+#include "model/instance.h"
 
 namespace learnsched::lab {
 
@@ -68,10 +69,12 @@ struct Ranges {
 Ranges presetRanges(int preset);
 std::vector<JobData> drawInstances(std::uint32_t seed, std::int32_t n, const Ranges& r, std::int32_t count);
 
-// Instance files: '#' starts a comment, the first other line holds n, then n
-// lines "a b e L". Errors name the file and the line.
+// Instance files (the model's format: '#' comments, n, then n lines
+// "a b e L"). Errors name the file and the line.
 JobData readInstanceText(std::string_view text, const std::string& sourceName);
 JobData readInstanceFileAt(const std::string& path);
 std::string instanceText(const JobData& j);
+JobData jobsOf(const Instance& i);
+Instance toInstance(const JobData& j);
 
 }  // namespace learnsched::lab

@@ -1,45 +1,13 @@
 #include "lab/solver_run.h"
 
-#include <mutex>
-
-#include "model/number_text.h"
-#include "model/problem_state.h"
+#include "lab/experiment.h"
+#include "model/instance.h"
 #include "model/random_source.h"
 #include "solvers/compute.h"
 
 namespace learnsched::lab {
 
 namespace {
-
-// The solvers still work on the one process-wide state, so runs take turns.
-std::mutex& stateLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-void freshWindow(const JobData& jobs, const Configuration* c)
-{
-    problem = ProblemState{};
-    problem.n = jobs.n;
-    for (int j = 0; j < jobs.n; ++j) {
-        problem.a[j] = jobs.a[j];
-        problem.b[j] = jobs.b[j];
-        problem.e[j] = jobs.e[j];
-        problem.L[j] = jobs.L[j];
-    }
-    if (c) {
-        problem.populationSize = c->los;
-        problem.generationCount = c->lpokolen;
-        problem.parentPoolSize = c->prodzicielska;
-        problem.pmxStart = c->pmxStartFor(jobs.n);
-        problem.pmxEnd = problem.pmxStart + 2;
-        problem.mutationThreshold = c->pmutacji;
-    } else {
-        problem.pmxStart = jobs.n / 2 - 1;
-        problem.pmxEnd = problem.pmxStart + 2;
-    }
-}
 
 template <typename Seq>
 std::string orderText(const Seq& s, int n)
@@ -53,27 +21,32 @@ std::string orderText(const Seq& s, int n)
 
 RunOutcome solverRun(const JobData& jobs, const Configuration& c, std::uint32_t seed)
 {
-    std::lock_guard lock(stateLock());
-    freshWindow(jobs, &c);
-    setRandomState(seed);
+    RunParameters p;
+    p.populationSize = c.los;
+    p.generationCount = c.lpokolen;
+    p.parentPoolSize = c.prodzicielska;
+    p.pmxStart = c.pmxStartFor(jobs.n);
+    p.pmxEnd = p.pmxStart + 2;
+    p.mutationThreshold = c.pmutacji;
+    RandomStream random(seed);
     DiscardOutput out;
-    const ComputeResult r = computeCommand(out);
+    const ComputeResult r = computeRun(toInstance(jobs), p, random, out);
     RunOutcome o;
     o.heuristicCmax = r.heuristic.value;
     o.heuristicOrder = orderText(r.heuristic.order, jobs.n);
     o.gaCmax = r.genetic.report.shown[0].cmax;
     o.gaOrder = orderText(r.genetic.report.shown[0].genes, jobs.n);
-    o.hybridCmax = r.genetic.descent.value;
-    o.hybridOrder = orderText(r.genetic.descent.seq, jobs.n);
+    o.hybridCmax = r.descent.value;
+    o.hybridOrder = orderText(r.descent.seq, jobs.n);
+    o.trace.reserve(r.genetic.trace.size());
+    for (const auto& t : r.genetic.trace) o.trace.push_back({t.generation, t.best, t.mean, t.worst});
     return o;
 }
 
 Optimum solverOptimum(const JobData& jobs)
 {
-    std::lock_guard lock(stateLock());
-    freshWindow(jobs, nullptr);
     DiscardOutput out;
-    const EnumerationResult r = enumerationCommand(out);
+    const EnumerationResult r = enumerationRun(toInstance(jobs), out);
     return {r.value, orderText(r.order, jobs.n)};
 }
 

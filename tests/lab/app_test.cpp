@@ -163,6 +163,8 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
     // A stored run is the first compute command of a fresh window after
     // `seed S`: the driver replays it from the exported instance file and
     // shows the stored values.
+    r = lab("export all.sqlite --instances instances");
+    ASSERT_EQ(r.code, 0) << r.err;
     for (const auto& row : stored) {
         if (row.replicate != 1 || row.instance != "s7-n7-p1-02") continue;
         r = lab("replay all.sqlite " + row.instance + " " + row.config + " 1");
@@ -180,6 +182,7 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
         EXPECT_EQ(single(field["HCmax"]), row.heuristicCmax) << steps;
         EXPECT_EQ(single(field["GCmax"]), row.gaCmax) << steps;
         EXPECT_EQ(single(field["SGCmax"]), row.hybridCmax) << steps;
+        EXPECT_EQ(field["MaskEdit1"], "7");
     }
 #endif
 

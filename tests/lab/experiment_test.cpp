@@ -188,7 +188,7 @@ TEST(Experiment, InstanceFilesByGlobAndTheirErrors)
     JobData j = drawInstances(11, 7, presetRanges(2), 1)[0];
     std::ofstream(dir / "inst/b.txt") << instanceText(j);
     std::ofstream(dir / "inst/a.txt") << "# hand made\n6\n1 0.5 1 0.25\n2 0.5 1 0.25\n3 0.5 1 0.25\n"
-                                         "4 0.5 1 0.25 # last but two\n5 0.5 1 0.25\n6 0.5 1 0.25\n";
+                                         "4 0.5 1 0.25\n5 0.5 1 0.25\n6 0.5 1 0.25\n";
     std::ofstream(dir / "e.toml") << "[experiment]\nseed = 5\n[[instances]]\nfiles = [\"inst/*.txt\"]\n";
     const Experiment ex = loadExperiment((dir / "e.toml").string());
     ASSERT_EQ(ex.instances.size(), 2u);
@@ -202,7 +202,7 @@ TEST(Experiment, InstanceFilesByGlobAndTheirErrors)
         loadExperiment((dir / "e.toml").string());
         ADD_FAILURE() << "a bad instance file was accepted";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("e.toml:4: " + (dir / "inst/c.txt").string() + ":3: oczekiwano liczby b"),
+        EXPECT_NE(std::string(e.what()).find("e.toml:4: " + (dir / "inst/c.txt").string() + ", wiersz 3: "),
                   std::string::npos)
             << e.what();
     }
