@@ -9,6 +9,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QBarCategoryAxis>
+#include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgGenerator>
@@ -92,6 +93,7 @@ std::vector<std::string> writePlots(const std::vector<PlotSeries>& series, const
         box->setName(QStringLiteral("RPD AG"));
         box->setBrush(QColor(31, 119, 180, 120));
         QStringList cats;
+        QString axisNames;
         double hi = 0, lo = 0;
         for (const auto& s : series) {
             if (s.gaRpd.empty()) continue;
@@ -104,15 +106,30 @@ std::vector<std::string> writePlots(const std::vector<PlotSeries>& series, const
             }
             auto* set = new QBoxSet(wlo, q1, quantile(s.gaRpd, 0.5), q3, whi, QString::fromStdString(s.label));
             box->append(set);
-            // Long labels go on two lines under their box.
-            cats << QString::fromStdString(s.label).replace(QStringLiteral(": "), QStringLiteral("\n"));
+            // Under the box: the id and the values, the names go into the
+            // axis title ("c3 1000/200/10", "los/prodzicielska/pmutacji").
+            const QString label = QString::fromStdString(s.label);
+            const auto colon = label.indexOf(QStringLiteral(": "));
+            QStringList values, names;
+            if (colon >= 0)
+                for (const QString& part : label.mid(colon + 2).split(QStringLiteral(", "))) {
+                    names << part.section(QLatin1Char(' '), 0, 0);
+                    values << part.section(QLatin1Char(' '), 1);
+                }
+            cats << (values.isEmpty() ? QString::fromStdString(s.config)
+                                      : QString::fromStdString(s.config) + QLatin1Char(' ') + values.join(QLatin1Char('/')));
+            if (!names.isEmpty()) axisNames = names.join(QLatin1Char('/'));
             hi = std::max(hi, whi);
             lo = std::min(lo, wlo);
         }
         chart->addSeries(box);
         auto* ax = new QBarCategoryAxis;
         ax->append(cats);
-        ax->setTitleText(QStringLiteral("konfiguracja"));
+        ax->setTitleText(axisNames.isEmpty() ? QStringLiteral("konfiguracja")
+                                              : QStringLiteral("konfiguracja (") + axisNames + QLatin1Char(')'));
+        QFont small = ax->labelsFont();
+        small.setPixelSize(10);
+        ax->setLabelsFont(small);
         auto* ay = new QValueAxis;
         ay->setRange(lo, hi > lo ? hi * 1.05 : lo + 1);
         ay->setTitleText(QStringLiteral("RPD [%]"));
@@ -207,7 +224,11 @@ std::vector<std::string> writePlots(const std::vector<PlotSeries>& series, const
         }
         ax->setRange(0, gens);
         ax->setTickCount(std::min(gens, 10) + 1);
-        ay->setRange(0, 1.0);
+        // Up to the largest share reached, so that small shares stay legible.
+        double top = 0;
+        for (const auto& s : series)
+            for (double x : s.reached) top = std::max(top, x);
+        ay->setRange(0, std::clamp(top * 1.15, 0.05, 1.0));
         save(chart.get(), dir + "/run-length", written);
     }
     return written;
