@@ -136,6 +136,15 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
                 const auto t0 = Clock::now();
                 rec.outcome = run(inst, cfg, rec.seed);
                 rec.outcome.timeS = since(t0);
+            } catch (const std::exception& e) {
+                // Named by its key and seed, so that it can be replayed.
+                std::lock_guard lock(m);
+                if (!failure)
+                    failure = std::make_exception_ptr(Error("przebieg " + ex.runKeyText(rec.key) + " (seed " +
+                                                            std::to_string(rec.seed) + "): " + e.what()));
+                stop = true;
+                cv.notify_all();
+                break;
             } catch (...) {
                 std::lock_guard lock(m);
                 if (!failure) failure = std::current_exception();

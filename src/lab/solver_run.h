@@ -12,7 +12,6 @@ namespace learnsched::lab {
 RunOutcome solverRun(const JobData& jobs, const Configuration& c, std::uint32_t seed);
 // The complete enumeration of the instance.
 Optimum solverOptimum(const JobData& jobs);
-// The cli steps that replay the run.
 // The learnsched-cli steps that replay the run from the instance's file.
 std::string replaySteps(const std::string& instanceFile, const JobData& jobs, const Configuration& c,
                         std::uint32_t seed);

@@ -166,7 +166,15 @@ TEST(Runner, AFailingRunKeepsTheFinishedBatchesAndTheNextRunResumes)
     std::int64_t stored = 0;
     {
         Store s(dir / "r.sqlite");
-        EXPECT_THROW(runExperiment(ex, "fake.toml", s, failing, fakeOptimum, quiet(1)), Error);
+        try {
+            runExperiment(ex, "fake.toml", s, failing, fakeOptimum, quiet(1));
+            ADD_FAILURE() << "the failing run was not reported";
+        } catch (const Error& e) {
+            // With one job the runs go in their canonical order: the 50th failed.
+            EXPECT_EQ(std::string(e.what()), "przebieg " + ex.runKeyText(ex.keyOf(49)) + " (seed " +
+                                                 std::to_string(ex.seedOf(ex.keyOf(49))) +
+                                                 "): Floating point overflow");
+        }
         stored = static_cast<std::int64_t>(s.runs().size());
     }
     EXPECT_EQ(stored, 49);  // with one job, the 49 before the failure
