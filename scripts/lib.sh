@@ -16,4 +16,7 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-charts-dev qt6-svg-dev)
+# The lab adds SQLite, toml++, Boost.Math, Qt Charts and Qt Svg, and its
+# statistics are checked against SciPy.
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev pkg-config libsqlite3-dev
+                libtomlplusplus-dev libboost-math-dev qt6-charts-dev qt6-svg-dev python3-scipy)

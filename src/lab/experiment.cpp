@@ -1,0 +1,475 @@
+#include "lab/experiment.h"
+
+#include <glob.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#define TOML_EXCEPTIONS 1
+#include <toml++/toml.h>
+
+#include "lab/seeds.h"
+#include "model/float_errors.h"
+#include "model/instance_file.h"
+#include "model/random_source.h"
+
+namespace learnsched::lab {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& source, std::int64_t line, const std::string& what)
+{
+    throw Error(source + ":" + std::to_string(line) + ": " + what);
+}
+
+std::int64_t lineOf(const toml::node& n) { return static_cast<std::int64_t>(n.source().begin.line); }
+
+const char* const kParameterNames[] = {"los", "lpokolen", "prodzicielska", "pmx1", "pmx2", "pmutacji"};
+
+bool isParameter(std::string_view k)
+{
+    return std::find(std::begin(kParameterNames), std::end(kParameterNames), k) != std::end(kParameterNames);
+}
+
+class Reader {
+public:
+    Reader(std::string source, std::string baseDir) : source_(std::move(source)), base_(std::move(baseDir)) {}
+
+    [[noreturn]] void failAt(const toml::node& n, const std::string& what) const { fail(source_, lineOf(n), what); }
+
+    std::int64_t integer(const toml::node& n, std::string_view key, std::int64_t lo, std::int64_t hi) const
+    {
+        const auto* v = n.as_integer();
+        if (!v) failAt(n, "klucz " + std::string(key) + ": oczekiwano liczby całkowitej");
+        const std::int64_t x = v->get();
+        if (x < lo || x > hi)
+            failAt(n, "klucz " + std::string(key) + " = " + std::to_string(x) + ": dozwolone " + std::to_string(lo) +
+                          ".." + std::to_string(hi));
+        return x;
+    }
+
+    void onlyKeys(const toml::table& t, std::initializer_list<std::string_view> allowed, const char* where) const
+    {
+        for (auto&& [k, v] : t) {
+            if (std::find(allowed.begin(), allowed.end(), k.str()) == allowed.end())
+                fail(source_, static_cast<std::int64_t>(k.source().begin.line),
+                     "nieznany klucz " + std::string(k.str()) + " w " + where);
+        }
+    }
+
+    const std::string& source() const { return source_; }
+    const std::string& base() const { return base_; }
+
+private:
+    std::string source_, base_;
+};
+
+std::string floatText(float x)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return std::string(buf, r.ptr);
+}
+
+// Parameter values of one configuration as read, with the line of each.
+struct ParameterValues {
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> values;  // name -> (value, line)
+};
+
+Configuration makeConfiguration(const ParameterValues& p, std::string id)
+{
+    Configuration c;
+    c.id = std::move(id);
+    auto get = [&](const char* k, std::int32_t& into) {
+        auto it = p.values.find(k);
+        if (it != p.values.end()) into = static_cast<std::int32_t>(it->second.first);
+    };
+    get("los", c.los);
+    get("lpokolen", c.lpokolen);
+    get("prodzicielska", c.prodzicielska);
+    get("pmx1", c.pmx1);
+    get("pmutacji", c.pmutacji);
+    auto pmx2 = p.values.find("pmx2");
+    if (pmx2 != p.values.end() && !p.values.count("pmx1")) c.pmx1 = static_cast<std::int32_t>(pmx2->second.first) - 2;
+    return c;
+}
+
+}  // namespace
+
+std::string Configuration::describe() const
+{
+    return "los=" + std::to_string(los) + " lpokolen=" + std::to_string(lpokolen) +
+           " prodzicielska=" + std::to_string(prodzicielska) +
+           " pmx1=" + (pmx1 >= 0 ? std::to_string(pmx1) : std::string("auto")) +
+           " pmutacji=" + std::to_string(pmutacji);
+}
+
+std::string fieldRuleViolation(const Configuration& c, std::int32_t n)
+{
+    if (c.los < 50) return "los = " + std::to_string(c.los) + ": pole los zamienia liczbę mniejszą niż 50 na 5000";
+    if (c.lpokolen < 2)
+        return "lpokolen = " + std::to_string(c.lpokolen) + ": pole lpokolen zamienia liczbę mniejszą niż 2 na 20";
+    // The pool's rule compares at extended precision with the double 0.2,
+    // which lies just above one fifth: a pool of exactly a fifth passes.
+    const long double fifth = static_cast<long double>(0.2) * static_cast<long double>(c.los);
+    if (!(c.prodzicielska >= 10 && static_cast<long double>(c.prodzicielska) <= fifth))
+        return "prodzicielska = " + std::to_string(c.prodzicielska) +
+               ": pole prodzicielska przyjmuje tylko liczby od 10 do 0,2 × los (" + std::to_string(truncToInt(fifth)) +
+               ")";
+    if (c.pmx1 >= 0 && c.pmx1 > n - 3)
+        return "pmx1 = " + std::to_string(c.pmx1) + ": pola pmx1 i pmx2 przyjmują przy n = " + std::to_string(n) +
+               " tylko pmx1 od 0 do " + std::to_string(n - 3) + " (pmx2 = pmx1 + 2 od 3 do " + std::to_string(n - 1) +
+               ")";
+    return {};
+}
+
+RunKey Experiment::keyOf(std::int64_t index) const
+{
+    RunKey k;
+    k.replicate = static_cast<std::int32_t>(index % replications);
+    index /= replications;
+    const auto C = static_cast<std::int64_t>(configurations.size());
+    k.config = static_cast<std::int32_t>(index % C);
+    k.instance = static_cast<std::int32_t>(index / C);
+    return k;
+}
+
+std::string Experiment::runKeyText(const RunKey& k) const
+{
+    return instances[k.instance].id + "|" + configurations[k.config].describe() + "|" + std::to_string(k.replicate);
+}
+
+std::uint32_t Experiment::seedOf(const RunKey& k) const { return runSeed(masterSeed, runKeyText(k)); }
+
+std::int32_t Experiment::smallestN() const
+{
+    std::int32_t n = kMaxJobs;
+    for (const auto& i : instances) n = std::min(n, i.jobs.n);
+    return n;
+}
+
+std::string Experiment::fingerprint() const
+{
+    std::string canon = "seed=" + std::to_string(masterSeed) + ";replications=" + std::to_string(replications) + ";";
+    for (const auto& i : instances) {
+        canon += "instance " + i.id + " n=" + std::to_string(i.jobs.n);
+        for (int j = 0; j < i.jobs.n; ++j)
+            canon += " " + floatText(i.jobs.a[j]) + "," + floatText(i.jobs.b[j]) + "," + std::to_string(i.jobs.e[j]) +
+                     "," + floatText(i.jobs.L[j]);
+        canon += ";";
+    }
+    for (const auto& c : configurations) canon += "config " + c.id + " " + c.describe() + ";";
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(fnv1a64(canon)));
+    std::snprintf(buf, sizeof buf, "%016llx",
+                  static_cast<unsigned long long>(splitMix64(fnv1a64(canon) ^ fnv1a64(std::string(buf)))));
+    return std::string(buf) + "-" + std::to_string(canon.size());
+}
+
+Ranges presetRanges(int preset)
+{
+    switch (preset) {
+    case 1: return {500, 0.1f, 10, 2.0f};
+    case 2: return {500, 0.05f, 100, 1.0f};
+    case 3: return {1000, 0.001f, 4, 4.0f};
+    case 4: return {10, 0.1f, 10, 0.1f};
+    default: return {};
+    }
+}
+
+std::vector<JobData> drawInstances(std::uint32_t seed, std::int32_t n, const Ranges& r, std::int32_t count)
+{
+    // The window's 15-bit generator on a state of our own.
+    std::uint32_t state = seed;
+    auto next15 = [&state] {
+        state = state * 22695477u + 1u;
+        return static_cast<std::int32_t>((state >> 16) & 0x7FFF);
+    };
+    std::vector<JobData> out;
+    for (std::int32_t k = 0; k < count; ++k) {
+        JobData j;
+        j.n = n;
+        for (int i = 0; i < n; ++i) {
+            std::int32_t x = next15();
+            j.b[i] = storeSingle(static_cast<long double>(x) * r.bMax / 32768.0L);
+            x = next15();
+            j.e[i] = uniformDraw(x, r.eMax, 1);
+            x = next15();
+            j.L[i] = storeSingle(static_cast<long double>(x) * r.LMax / 32768.0L);
+            x = next15();
+            j.a[i] = storeSingle(static_cast<long double>(static_cast<std::int64_t>(x) * r.aMax) / 32768.0L);
+        }
+        out.push_back(j);
+    }
+    return out;
+}
+
+JobData jobsOf(const Instance& i)
+{
+    JobData j;
+    j.n = i.n;
+    for (int q = 0; q < i.n; ++q) {
+        j.a[q] = i.a[q];
+        j.b[q] = i.b[q];
+        j.e[q] = i.e[q];
+        j.L[q] = i.L[q];
+    }
+    return j;
+}
+
+Instance toInstance(const JobData& j)
+{
+    Instance i;
+    i.n = j.n;
+    i.a = j.a;
+    i.b = j.b;
+    i.e = j.e;
+    i.L = j.L;
+    return i;
+}
+
+JobData readInstanceText(std::string_view text, const std::string& sourceName)
+{
+    return jobsOf(parseInstanceText(text, sourceName));
+}
+
+JobData readInstanceFileAt(const std::string& path) { return jobsOf(readInstanceFile(path)); }
+
+std::string instanceText(const JobData& j) { return learnsched::instanceText(toInstance(j)); }
+
+Experiment loadExperiment(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw Error(path + ": nie można otworzyć pliku eksperymentu");
+    std::ostringstream s;
+    s << f.rdbuf();
+    const auto base = std::filesystem::path(path).parent_path().string();
+    return parseExperiment(s.str(), path, base.empty() ? "." : base);
+}
+
+Experiment parseExperiment(std::string_view text, const std::string& sourceName, const std::string& baseDir)
+{
+    Reader rd(sourceName, baseDir);
+    toml::table root;
+    try {
+        root = toml::parse(text, sourceName);
+    } catch (const toml::parse_error& e) {
+        fail(sourceName, static_cast<std::int64_t>(e.source().begin.line), std::string(e.description()));
+    }
+    Experiment ex;
+    ex.fileText = std::string(text);
+    rd.onlyKeys(root, {"experiment", "instances", "parameters", "configurations"}, "pliku");
+
+    const auto* exp = root["experiment"].as_table();
+    if (!exp) fail(sourceName, 1, "brak tabeli [experiment]");
+    rd.onlyKeys(*exp, {"name", "seed", "replications"}, "[experiment]");
+    if (const auto* nm = exp->get("name")) {
+        if (!nm->as_string()) rd.failAt(*nm, "klucz name: oczekiwano tekstu");
+        ex.name = nm->as_string()->get();
+    }
+    const auto* seed = exp->get("seed");
+    if (!seed) rd.failAt(*exp, "brak klucza seed (ziarno główne) w [experiment]");
+    ex.masterSeed = static_cast<std::uint64_t>(rd.integer(*seed, "seed", 0, INT64_MAX));
+    if (const auto* reps = exp->get("replications"))
+        ex.replications = static_cast<std::int32_t>(rd.integer(*reps, "replications", 1, 1000000));
+
+    // Instances.
+    const auto* insts = root["instances"].as_array();
+    if (!insts || insts->empty()) fail(sourceName, 1, "brak instancji: potrzebna co najmniej jedna tabela [[instances]]");
+    std::map<std::string, std::int64_t> idLine;
+    auto addInstance = [&](LabInstance li, const toml::node& at) {
+        if (auto it = idLine.find(li.id); it != idLine.end())
+            rd.failAt(at, "instancja " + li.id + " powtórzona (pierwsza w wierszu " + std::to_string(it->second) + ")");
+        idLine[li.id] = lineOf(at);
+        ex.instances.push_back(std::move(li));
+    };
+    for (const auto& node : *insts) {
+        const auto* t = node.as_table();
+        if (!t) rd.failAt(node, "[[instances]]: oczekiwano tabeli");
+        if (t->contains("files")) {
+            rd.onlyKeys(*t, {"files"}, "[[instances]] z plikami");
+            const auto* files = t->get("files")->as_array();
+            if (!files) rd.failAt(*t->get("files"), "klucz files: oczekiwano listy ścieżek");
+            for (const auto& fn : *files) {
+                if (!fn.as_string()) rd.failAt(fn, "klucz files: oczekiwano tekstu (ścieżki lub wzorca)");
+                std::string pattern = fn.as_string()->get();
+                if (!std::filesystem::path(pattern).is_absolute()) pattern = baseDir + "/" + pattern;
+                glob_t g{};
+                const int rc = ::glob(pattern.c_str(), GLOB_NOCHECK * 0, nullptr, &g);
+                std::vector<std::string> paths;
+                if (rc == 0)
+                    for (std::size_t i = 0; i < g.gl_pathc; ++i) paths.emplace_back(g.gl_pathv[i]);
+                globfree(&g);
+                if (paths.empty()) rd.failAt(fn, "brak plików pasujących do " + fn.as_string()->get());
+                std::sort(paths.begin(), paths.end());
+                for (const auto& p : paths) {
+                    LabInstance li;
+                    li.id = std::filesystem::path(p).stem().string();
+                    li.source = p;
+                    try {
+                        li.jobs = readInstanceFileAt(p);
+                    } catch (const Error& e) {
+                        rd.failAt(fn, e.what());
+                    }
+                    addInstance(std::move(li), fn);
+                }
+            }
+            continue;
+        }
+        rd.onlyKeys(*t, {"count", "n", "preset", "seed", "aMax", "bMax", "eMax", "LMax"}, "[[instances]]");
+        auto need = [&](const char* k) -> const toml::node& {
+            const auto* v = t->get(k);
+            if (!v) rd.failAt(*t, std::string("[[instances]]: brak klucza ") + k + " (albo files)");
+            return *v;
+        };
+        const auto count = static_cast<std::int32_t>(rd.integer(need("count"), "count", 1, 100000));
+        const auto n = static_cast<std::int32_t>(rd.integer(need("n"), "n", 6, kMaxJobs));
+        const auto s = static_cast<std::uint32_t>(rd.integer(need("seed"), "seed", 0, UINT32_MAX));
+        int preset = 0;
+        Ranges r;
+        if (const auto* p = t->get("preset")) {
+            preset = static_cast<int>(rd.integer(*p, "preset", 1, 4));
+            r = presetRanges(preset);
+            for (const char* k : {"aMax", "bMax", "eMax", "LMax"})
+                if (const auto* x = t->get(k)) rd.failAt(*x, std::string("klucz ") + k + " razem z preset: podaj jedno z dwóch");
+        }
+        if (const auto* x = t->get("aMax")) r.aMax = static_cast<std::int32_t>(rd.integer(*x, "aMax", 1, 65535));
+        if (const auto* x = t->get("eMax")) r.eMax = static_cast<std::int32_t>(rd.integer(*x, "eMax", 1, 65535));
+        auto real = [&](const char* k, float& into) {
+            if (const auto* x = t->get(k)) {
+                const auto v = x->value<double>();
+                if (!v || !(*v > 0) || *v > 1e6) rd.failAt(*x, std::string("klucz ") + k + ": oczekiwano liczby dodatniej");
+                into = static_cast<float>(*v);
+            }
+        };
+        real("bMax", r.bMax);
+        real("LMax", r.LMax);
+        const auto drawn = drawInstances(s, n, r, count);
+        for (std::int32_t k = 0; k < count; ++k) {
+            LabInstance li;
+            char id[96];
+            if (preset)
+                std::snprintf(id, sizeof id, "s%u-n%d-p%d-%02d", s, n, preset, k + 1);
+            else
+                std::snprintf(id, sizeof id, "s%u-n%d-a%d-%02d", s, n, r.aMax, k + 1);
+            li.id = id;
+            li.source = "draw seed=" + std::to_string(s) + " n=" + std::to_string(n) +
+                        (preset ? " preset=" + std::to_string(preset)
+                                : " aMax=" + std::to_string(r.aMax) + " bMax=" + floatText(r.bMax) +
+                                      " eMax=" + std::to_string(r.eMax) + " LMax=" + floatText(r.LMax)) +
+                        " k=" + std::to_string(k + 1);
+            li.jobs = drawn[k];
+            addInstance(std::move(li), *t);
+        }
+    }
+
+    // Configurations: the grid or the explicit list.
+    const auto nMin = ex.smallestN();
+    auto readParameters = [&](const toml::table& t, bool lists, std::vector<ParameterValues>& into) {
+        // lists: every key holds a list and every combination is one
+        // configuration (in the file's key order, the last key varying fastest).
+        std::vector<std::pair<std::string, std::vector<std::pair<std::int64_t, std::int64_t>>>> axes;
+        for (auto&& [k, v] : t) {
+            const std::string key(k.str());
+            if (!isParameter(key) && !(key == "name" && !lists))
+                fail(sourceName, static_cast<std::int64_t>(k.source().begin.line),
+                     "nieznany parametr " + key + " (znane: los, lpokolen, prodzicielska, pmx1, pmx2, pmutacji)");
+            if (key == "name") continue;
+            std::vector<std::pair<std::int64_t, std::int64_t>> vals;
+            if (lists) {
+                const auto* arr = v.as_array();
+                if (!arr || arr->empty()) rd.failAt(v, "parametr " + key + ": oczekiwano niepustej listy liczb");
+                for (const auto& x : *arr) vals.emplace_back(rd.integer(x, key, INT32_MIN, INT32_MAX), lineOf(x));
+            } else {
+                vals.emplace_back(rd.integer(v, key, INT32_MIN, INT32_MAX), lineOf(v));
+            }
+            axes.emplace_back(key, std::move(vals));
+        }
+        // The tables keep their keys sorted by name; the grid goes in the
+        // file's order.
+        std::stable_sort(axes.begin(), axes.end(),
+                         [](const auto& x, const auto& y) { return x.second[0].second < y.second[0].second; });
+        std::vector<std::size_t> idx(axes.size(), 0);
+        while (true) {
+            ParameterValues pv;
+            for (std::size_t a = 0; a < axes.size(); ++a) pv.values[axes[a].first] = axes[a].second[idx[a]];
+            into.push_back(pv);
+            std::size_t a = axes.size();
+            while (a > 0) {
+                --a;
+                if (++idx[a] < axes[a].second.size()) break;
+                idx[a] = 0;
+                if (a == 0) return;
+            }
+            if (axes.empty()) return;
+        }
+    };
+    std::vector<ParameterValues> pvs;
+    std::vector<std::string> names;
+    std::vector<std::int64_t> lines;
+    const auto* grid = root["parameters"].as_table();
+    const auto* list = root["configurations"].as_array();
+    if (root.contains("parameters") && !grid) rd.failAt(*root.get("parameters"), "[parameters]: oczekiwano tabeli");
+    if (grid && list) rd.failAt(*list, "[[configurations]] razem z [parameters]: podaj jedno z dwóch");
+    if (list) {
+        for (const auto& node : *list) {
+            const auto* t = node.as_table();
+            if (!t) rd.failAt(node, "[[configurations]]: oczekiwano tabeli");
+            const std::size_t before = pvs.size();
+            readParameters(*t, false, pvs);
+            (void)before;
+            std::string nm;
+            if (const auto* x = t->get("name")) {
+                if (!x->as_string()) rd.failAt(*x, "klucz name: oczekiwano tekstu");
+                nm = x->as_string()->get();
+            }
+            names.push_back(nm);
+            lines.push_back(lineOf(*t));
+        }
+    } else {
+        const std::int64_t gridLine = grid ? lineOf(*grid) : 1;
+        if (grid) readParameters(*grid, true, pvs);
+        else pvs.emplace_back();
+        for (std::size_t i = 0; i < pvs.size(); ++i) {
+            names.emplace_back();
+            // The line of a grid configuration: that of its last value.
+            std::int64_t l = gridLine;
+            for (const auto& [k, v] : pvs[i].values) l = std::max(l, v.second);
+            lines.push_back(l);
+        }
+    }
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < pvs.size(); ++i) {
+        const std::string id = names[i].empty() ? "c" + std::to_string(i + 1) : names[i];
+        Configuration c = makeConfiguration(pvs[i], id);
+        const auto& v = pvs[i].values;
+        const std::string label = "konfiguracja " + id + " (" + c.describe() + ")";
+        if (!ids.insert(id).second) fail(sourceName, lines[i], label + ": nazwa powtórzona");
+        if (v.count("pmx1") && v.count("pmx2") && v.at("pmx2").first != v.at("pmx1").first + 2)
+            fail(sourceName, v.at("pmx2").second,
+                 label + ": pmx2 = " + std::to_string(v.at("pmx2").first) +
+                     ": pola pmx1 i pmx2 trzymają punkty cięcia w odstępie 2 (pmx2 = pmx1 + 2)");
+        if (v.count("pmx2") && !v.count("pmx1") && v.at("pmx2").first < 3)
+            fail(sourceName, v.at("pmx2").second,
+                 label + ": pmx2 = " + std::to_string(v.at("pmx2").first) + ": pole pmx2 przyjmuje tylko liczby od 3");
+        if (c.pmx1 < -1 || (v.count("pmx1") && c.pmx1 < 0))
+            fail(sourceName, lines[i], label + ": pmx1 = " + std::to_string(c.pmx1) + ": pole pmx1 przyjmuje tylko liczby od 0");
+        if (const std::string why = fieldRuleViolation(c, nMin); !why.empty()) {
+            // The line of the value the rule refuses, where the file gives it.
+            const auto it = v.find(why.substr(0, why.find(' ')));
+            fail(sourceName, it != v.end() ? it->second.second : lines[i], label + ": " + why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")");
+        }
+        for (const auto& other : ex.configurations)
+            if (other.sameParameters(c))
+                fail(sourceName, lines[i], label + ": te same parametry co konfiguracja " + other.id);
+        ex.configurations.push_back(c);
+    }
+    return ex;
+}
+
+}  // namespace learnsched::lab

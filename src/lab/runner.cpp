@@ -1,0 +1,215 @@
+#include "lab/runner.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "model/errors.h"
+
+namespace learnsched::lab {
+
+Shard parseShard(const std::string& text)
+{
+    Shard s;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%d/%d%n", &s.index, &s.count, &used) != 2 || used != static_cast<int>(text.size()) ||
+        s.count < 1 || s.index < 0 || s.index >= s.count)
+        throw Error("--shard " + text + ": oczekiwano I/N z 0 <= I < N, np. 0/3");
+    return s;
+}
+
+std::int32_t defaultJobs()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? static_cast<std::int32_t>(n) : 1;
+}
+
+ProgressReporter::ProgressReporter(bool enabled, bool terminal, double every)
+    : enabled_(enabled), terminal_(terminal), every_(terminal ? 0.2 : every)
+{
+}
+
+void ProgressReporter::update(std::int64_t done, std::int64_t total, double t, bool last)
+{
+    if (!enabled_ || (!last && t - lastShown_ < every_)) return;
+    lastShown_ = t;
+    const double rate = t > 0 ? static_cast<double>(done) / t : 0.0;
+    const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
+    char eta[32];
+    std::snprintf(eta, sizeof eta, "%d:%02d:%02d", static_cast<int>(left / 3600), static_cast<int>(left / 60) % 60,
+                  static_cast<int>(left) % 60);
+    if (terminal_) {
+        const int width = 30;
+        const int filled = total ? static_cast<int>(static_cast<double>(done) * width / static_cast<double>(total)) : width;
+        std::string bar(static_cast<std::size_t>(filled), '#');
+        bar.resize(width, '.');
+        std::fprintf(stderr, "\r[%s] %lld/%lld  %.1f przebiegów/s  zostało %s ", bar.c_str(),
+                     static_cast<long long>(done), static_cast<long long>(total), rate, eta);
+        if (last) std::fputc('\n', stderr);
+    } else {
+        std::fprintf(stderr, "przebiegi: %lld/%lld, %.1f/s, zostało %s\n", static_cast<long long>(done),
+                     static_cast<long long>(total), rate, eta);
+    }
+    std::fflush(stderr);
+}
+
+RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentPath, Store& store,
+                            const RunFunction& run, const OptimumFunction& optimum, const RunnerOptions& opt)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto since = [&](Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); };
+    const std::int32_t jobs = opt.jobs > 0 ? opt.jobs : defaultJobs();
+
+    store.bindExperiment(ex, experimentPath);
+    RunnerSummary sum;
+    const auto stored = store.storedRuns(ex);
+    std::vector<std::int64_t> todo;
+    std::vector<bool> instanceNeeded(ex.instances.size(), false);
+    for (std::int64_t i = 0; i < ex.runCount(); ++i) {
+        if (!opt.shard.contains(i)) continue;
+        ++sum.inShard;
+        instanceNeeded[static_cast<std::size_t>(ex.keyOf(i).instance)] = true;
+        if (stored[static_cast<std::size_t>(i)]) ++sum.skipped;
+        else todo.push_back(i);
+    }
+
+    // The optimum of every instance this shard touches, once, in parallel
+    // over the instances.
+    {
+        const auto have = store.instances();
+        std::vector<std::size_t> missing;
+        for (std::size_t i = 0; i < ex.instances.size(); ++i)
+            if (instanceNeeded[i] && !have[i].optimum) missing.push_back(i);
+        std::atomic<std::size_t> next{0};
+        std::mutex m;
+        std::exception_ptr failure;
+        std::vector<std::pair<std::size_t, Optimum>> found;
+        auto worker = [&] {
+            for (std::size_t k; (k = next++) < missing.size();) {
+                try {
+                    Optimum o = optimum(ex.instances[missing[k]].jobs);
+                    std::lock_guard lock(m);
+                    found.emplace_back(missing[k], std::move(o));
+                } catch (...) {
+                    std::lock_guard lock(m);
+                    if (!failure) failure = std::current_exception();
+                    next = missing.size();
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (std::int32_t t = 1; t < std::min<std::int32_t>(jobs, static_cast<std::int32_t>(missing.size())); ++t)
+            pool.emplace_back(worker);
+        worker();
+        for (auto& t : pool) t.join();
+        for (const auto& [i, o] : found) store.putOptimum(ex.instances[i].id, o);
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    ProgressReporter progress(opt.progress, ::isatty(2) != 0);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<RunRecord> pending;
+    std::exception_ptr failure;
+    std::int32_t running = 0;
+
+    auto worker = [&] {
+        for (std::size_t k; !stop && (k = next++) < todo.size();) {
+            RunRecord rec;
+            rec.key = ex.keyOf(todo[k]);
+            rec.seed = ex.seedOf(rec.key);
+            const auto& inst = ex.instances[rec.key.instance].jobs;
+            const auto& cfg = ex.configurations[rec.key.config];
+            rec.pmx1 = cfg.pmxStartFor(inst.n);
+            rec.pmx2 = rec.pmx1 + 2;
+            try {
+                const auto t0 = Clock::now();
+                rec.outcome = run(inst, cfg, rec.seed);
+                rec.outcome.timeS = since(t0);
+            } catch (const std::exception& e) {
+                // Named by its key and seed, so that it can be replayed.
+                std::lock_guard lock(m);
+                if (!failure)
+                    failure = std::make_exception_ptr(Error("przebieg " + ex.runKeyText(rec.key) + " (seed " +
+                                                            std::to_string(rec.seed) + "): " + e.what()));
+                stop = true;
+                cv.notify_all();
+                break;
+            } catch (...) {
+                std::lock_guard lock(m);
+                if (!failure) failure = std::current_exception();
+                stop = true;
+                cv.notify_all();
+                break;
+            }
+            std::lock_guard lock(m);
+            pending.push_back(std::move(rec));
+            cv.notify_all();
+        }
+        std::lock_guard lock(m);
+        --running;
+        cv.notify_all();
+    };
+
+    std::vector<std::thread> pool;
+    const std::int32_t threads =
+        std::min<std::int32_t>(jobs, static_cast<std::int32_t>(std::max<std::size_t>(todo.size(), 1)));
+    {
+        // Counted before any starts: a worker that ends at once must not
+        // stop the others from starting.
+        std::lock_guard lock(m);
+        running = threads;
+    }
+    for (std::int32_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+
+    // This thread writes: a batch when it is full or old enough, and the
+    // rest when the workers are done.
+    auto runStart = Clock::now();
+    auto batchStart = Clock::now();
+    std::exception_ptr writeFailure;
+    {
+        std::unique_lock lock(m);
+        while (true) {
+            cv.wait_for(lock, std::chrono::milliseconds(200));
+            const bool finished = running == 0;
+            const bool full = static_cast<std::int32_t>(pending.size()) >= opt.batchRuns;
+            const bool old = !pending.empty() && since(batchStart) >= opt.batchSeconds;
+            if (finished || full || old) {
+                std::vector<RunRecord> batch;
+                batch.swap(pending);
+                lock.unlock();
+                try {
+                    store.putRuns(ex, batch);
+                    sum.completed += static_cast<std::int64_t>(batch.size());
+                } catch (...) {
+                    if (!writeFailure) writeFailure = std::current_exception();
+                    stop = true;
+                }
+                batchStart = Clock::now();
+                lock.lock();
+            }
+            lock.unlock();
+            progress.update(sum.completed, static_cast<std::int64_t>(todo.size()), since(runStart), false);
+            lock.lock();
+            if (finished && pending.empty()) break;
+        }
+    }
+    for (auto& t : pool) t.join();
+    progress.update(sum.completed, static_cast<std::int64_t>(todo.size()), since(runStart), true);
+    sum.seconds = since(start);
+    if (writeFailure) std::rethrow_exception(writeFailure);
+    if (failure) std::rethrow_exception(failure);
+    return sum;
+}
+
+}  // namespace learnsched::lab

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "fake_run.h"
+#include "lab/runner.h"
+#include "lab/store.h"
+
+using namespace learnsched;
+using namespace learnsched::lab;
+using learnsched::lab::testing::FakeRun;
+using learnsched::lab::testing::fakeOptimum;
+
+namespace {
+
+const char* const kDesign = R"([experiment]
+name = "fake"
+seed = 99
+replications = 5
+
+[[instances]]
+count = 4
+n = 8
+preset = 2
+seed = 3
+
+[[instances]]
+count = 2
+n = 6
+seed = 4
+
+[parameters]
+los = [100, 300, 1000]
+prodzicielska = [20]
+lpokolen = [4]
+pmutacji = [10, 500]
+)";
+
+class TempDir {
+public:
+    TempDir()
+    {
+        static int k = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("lab-store-" + std::to_string(::getpid()) + "-" + std::to_string(++k));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+RunnerOptions quiet(int jobs, Shard shard = {})
+{
+    RunnerOptions o;
+    o.jobs = jobs;
+    o.shard = shard;
+    o.progress = false;
+    o.batchRuns = 7;
+    return o;
+}
+
+// Everything a store holds but the times.
+std::string contentOf(const std::string& path)
+{
+    Store s(path);
+    std::string out = s.experiment()->fingerprint + "\n";
+    for (const auto& i : s.instances())
+        out += i.id + " " + (i.optimum ? std::to_string(i.optimum->cmax) + i.optimum->order : "-") + "\n";
+    for (const auto& r : s.runs())
+        out += r.instance + " " + r.config + " " + std::to_string(r.replicate) + " " + std::to_string(r.seed) + " " +
+               std::to_string(r.gaCmax) + " " + std::to_string(r.hybridCmax) + " " + std::to_string(r.heuristicCmax) +
+               " " + std::to_string(r.pmx1) + "\n";
+    for (const auto& t : s.traces())
+        out += t.instance + t.config + std::to_string(t.replicate) + ":" + std::to_string(t.row.generation) + "=" +
+               std::to_string(t.row.best) + "\n";
+    return out;
+}
+
+}  // namespace
+
+TEST(Runner, ResultsIndependentOfJobsAndShardsAndMergeJoinsThem)
+{
+    TempDir dir;
+    const Experiment ex = parseExperiment(kDesign, "fake.toml", ".");
+    ASSERT_EQ(ex.runCount(), 6 * 6 * 5);
+    std::atomic<long> calls{0};
+    {
+        Store one(dir / "one.sqlite");
+        const auto s = runExperiment(ex, "fake.toml", one, FakeRun{&calls}, fakeOptimum, quiet(1));
+        EXPECT_EQ(s.completed, 180);
+        EXPECT_EQ(calls, 180);
+    }
+    {
+        Store many(dir / "many.sqlite");
+        runExperiment(ex, "fake.toml", many, FakeRun{}, fakeOptimum, quiet(4));
+    }
+    const std::string reference = contentOf(dir / "one.sqlite");
+    EXPECT_EQ(contentOf(dir / "many.sqlite"), reference);
+
+    std::int64_t inShards = 0;
+    for (int i = 0; i < 3; ++i) {
+        Store part(dir / ("shard-" + std::to_string(i) + ".sqlite"));
+        inShards += runExperiment(ex, "fake.toml", part, FakeRun{}, fakeOptimum, quiet(2, {i, 3})).completed;
+    }
+    EXPECT_EQ(inShards, 180);
+    {
+        Store merged(dir / "merged.sqlite");
+        EXPECT_EQ(merged.mergeFrom(dir / "shard-0.sqlite"), 60);
+        EXPECT_EQ(merged.mergeFrom(dir / "shard-1.sqlite"), 60);
+        EXPECT_EQ(merged.mergeFrom(dir / "shard-2.sqlite"), 60);
+        EXPECT_EQ(merged.mergeFrom(dir / "shard-1.sqlite"), 0);  // idempotent
+    }
+    EXPECT_EQ(contentOf(dir / "merged.sqlite"), reference);
+
+    // A finished store skips every run; a store of another design is refused,
+    // by the runner and by the merge.
+    calls = 0;
+    {
+        Store one(dir / "one.sqlite");
+        const auto s = runExperiment(ex, "fake.toml", one, FakeRun{&calls}, fakeOptimum, quiet(2));
+        EXPECT_EQ(s.skipped, 180);
+        EXPECT_EQ(calls, 0);
+    }
+    std::string changed = kDesign;
+    changed.replace(changed.find("replications = 5"), 16, "replications = 6");
+    const Experiment other = parseExperiment(changed, "changed.toml", ".");
+    {
+        Store one(dir / "one.sqlite");
+        try {
+            runExperiment(other, "changed.toml", one, FakeRun{}, fakeOptimum, quiet(1));
+            ADD_FAILURE() << "a store of another experiment was accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("innego eksperymentu"), std::string::npos) << e.what();
+        }
+        Store o(dir / "other.sqlite");
+        runExperiment(other, "changed.toml", o, FakeRun{}, fakeOptimum, quiet(2, {0, 50}));
+    }
+    {
+        Store merged(dir / "merged.sqlite");
+        EXPECT_THROW(merged.mergeFrom(dir / "other.sqlite"), Error);
+        EXPECT_THROW(merged.mergeFrom(dir / "missing.sqlite"), Error);
+    }
+    EXPECT_EQ(contentOf(dir / "merged.sqlite"), reference);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.sqlite"));
+}
+
+TEST(Runner, AFailingRunKeepsTheFinishedBatchesAndTheNextRunResumes)
+{
+    TempDir dir;
+    const Experiment ex = parseExperiment(kDesign, "fake.toml", ".");
+    std::atomic<long> calls{0};
+    auto failing = [&](const JobData& j, const Configuration& c, std::uint32_t seed) {
+        if (++calls == 50) throw Error("Floating point overflow");
+        return FakeRun{}(j, c, seed);
+    };
+    std::int64_t stored = 0;
+    {
+        Store s(dir / "r.sqlite");
+        try {
+            runExperiment(ex, "fake.toml", s, failing, fakeOptimum, quiet(1));
+            ADD_FAILURE() << "the failing run was not reported";
+        } catch (const Error& e) {
+            // With one job the runs go in their canonical order: the 50th failed.
+            EXPECT_EQ(std::string(e.what()), "przebieg " + ex.runKeyText(ex.keyOf(49)) + " (seed " +
+                                                 std::to_string(ex.seedOf(ex.keyOf(49))) +
+                                                 "): Floating point overflow");
+        }
+        stored = static_cast<std::int64_t>(s.runs().size());
+    }
+    EXPECT_EQ(stored, 49);  // with one job, the 49 before the failure
+    calls = 0;
+    {
+        Store s(dir / "r.sqlite");
+        const auto sum = runExperiment(ex, "fake.toml", s, FakeRun{&calls}, fakeOptimum, quiet(3));
+        EXPECT_EQ(sum.skipped, 49);
+        EXPECT_EQ(calls, 180 - 49);
+    }
+    Store full(dir / "full.sqlite");
+    runExperiment(ex, "fake.toml", full, FakeRun{}, fakeOptimum, quiet(2));
+    EXPECT_EQ(contentOf(dir / "r.sqlite"), contentOf(dir / "full.sqlite"));
+}
+
+// A process killed with SIGKILL in the middle of its runs leaves a sound
+// store holding whole batches only, and the next run completes it.
+TEST(Runner, KillNineLosesOnlyTheRunsInFlight)
+{
+    TempDir dir;
+    const Experiment ex = parseExperiment(kDesign, "fake.toml", ".");
+    const std::string db = dir / "k.sqlite";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            Store s(db);
+            RunnerOptions o = quiet(2);
+            o.batchRuns = 3;
+            runExperiment(ex, "fake.toml", s, FakeRun{nullptr, 20000}, fakeOptimum, o);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    // Wait until some batches are in, then kill.
+    std::int64_t seen = 0;
+    for (int i = 0; i < 400 && seen < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (!std::filesystem::exists(db)) continue;
+        sqlite3* h = nullptr;
+        if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(h, 2000);
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, "SELECT count(*) FROM runs", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                seen = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(h);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child finished before it could be killed";
+    ASSERT_GE(seen, 20);
+
+    std::int64_t before = 0;
+    {
+        Store s(db);  // opening rolls back whatever batch was half written
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+        sqlite3_finalize(st);
+        // Every stored run has its whole trace.
+        ASSERT_EQ(sqlite3_prepare_v2(h,
+                                     "SELECT count(*) FROM runs r WHERE (SELECT count(*) FROM traces t WHERE "
+                                     "t.instance = r.instance AND t.config = r.config AND t.replicate = r.replicate) "
+                                     "!= r.lpokolen + 1",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(st, 0), 0);
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        before = static_cast<std::int64_t>(s.runs().size());
+        EXPECT_GE(before, seen);
+        EXPECT_LT(before, 180);
+    }
+    std::atomic<long> calls{0};
+    {
+        Store s(db);
+        const auto sum = runExperiment(ex, "fake.toml", s, FakeRun{&calls}, fakeOptimum, quiet(2));
+        EXPECT_EQ(sum.skipped, before);
+        EXPECT_EQ(calls, 180 - before);
+    }
+    Store full(dir / "full.sqlite");
+    runExperiment(ex, "fake.toml", full, FakeRun{}, fakeOptimum, quiet(2));
+    EXPECT_EQ(contentOf(db), contentOf(dir / "full.sqlite"));
+}
+
+TEST(Runner, ShardTextIsChecked)
+{
+    EXPECT_EQ(parseShard("2/3").index, 2);
+    EXPECT_EQ(parseShard("0/1").count, 1);
+    for (const char* bad : {"3/3", "-1/3", "1/0", "1", "1/3x", "a/b", ""}) EXPECT_THROW(parseShard(bad), Error) << bad;
+}
