@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "model/number_text.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
+#include "solvers/genetic.h"
 #include "ui/form.h"
 #include "ui/recording_sink.h"
 
@@ -21,6 +23,17 @@ using namespace learnsched;
 namespace {
 
 using learnsched::testing::RecordingSink;
+
+// Where the machine can in fact give the 2 000 000 000 records (more memory,
+// or a kernel that promises any amount), there is no refusal to see.
+bool hugePopulationFits()
+{
+    // Through a volatile pointer: the compiler may not fold the request away.
+    void* volatile p = std::malloc(sizeof(Individual) * std::size_t{2000000000});
+    const bool got = p != nullptr;
+    std::free(p);
+    return got;
+}
 
 bool isPermutation(const JobSeq16& seq, int n)
 {
@@ -55,6 +68,7 @@ struct EdgeOfTheMachine : ::testing::Test {
 
 TEST_F(EdgeOfTheMachine, PopulationThatCannotBeAllocatedIsRefusedAndTheWindowGoesOn)
 {
+    if (hugePopulationFits()) GTEST_SKIP() << "this machine can allocate a population of 2000000000";
     type(FieldId::los, "2000000000");
     ASSERT_EQ(problem.populationSize, 2000000000);
     ASSERT_TRUE(sink.errors.empty());
@@ -89,6 +103,7 @@ TEST_F(EdgeOfTheMachine, PopulationThatCannotBeAllocatedIsRefusedAndTheWindowGoe
 #ifdef LEARNSCHED_CLI
 TEST(EdgeOfTheMachineDriver, RefusesThePopulationAndGoesOn)
 {
+    if (hugePopulationFits()) GTEST_SKIP() << "this machine can allocate a population of 2000000000";
     const std::string command = std::string("'") + LEARNSCHED_CLI +
                                 "' set los 2000000000 compute set los 100 set prodzicielska 20 set lpokolen 2 "
                                 "compute print";

@@ -342,8 +342,8 @@ TEST_F(Form, ComputeErrorsKeepWhatWasShown)
     problem.bestSeq = best;
     form.Button1Click();
     ASSERT_EQ(sink.errors.size(), 1u);
-    EXPECT_NE(sink.errors[0].find("Population 2000 and parent pool 1000"), std::string::npos);
-    EXPECT_EQ(sink.errors[0].back(), '.');
+    EXPECT_EQ(sink.errors[0], "Pula rodzicielska 1000 jest za du\u017ca dla populacji 2000: populacja musi by\u0107 "
+                              "wi\u0119ksza ni\u017c 3 \u00d7 pula (tu: wi\u0119cej ni\u017c 3000).");
     EXPECT_EQ(problem.bestSeq, best);
     EXPECT_EQ(t(FieldId::HCmax), "HCmax");
 
