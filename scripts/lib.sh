@@ -17,6 +17,9 @@ ensure_packages() {
 }
 
 # The lab adds SQLite, toml++, Boost.Math, Qt Charts and Qt Svg, and its
-# statistics are checked against SciPy.
+# statistics are checked against SciPy. qt6-translations-l10n: the toolkit's
+# own texts (the fields' context menus) in Polish; the window starts without
+# it too.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev pkg-config libsqlite3-dev
-                libtomlplusplus-dev libboost-math-dev qt6-charts-dev qt6-svg-dev python3-scipy)
+                libtomlplusplus-dev libboost-math-dev qt6-charts-dev qt6-svg-dev python3-scipy
+                qt6-translations-l10n)

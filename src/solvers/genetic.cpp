@@ -24,11 +24,19 @@ void checkRunLimits(const ProblemState& s)
     // Below these limits a second parent, a child slot or a shown rank would
     // lie outside the population.
     const bool fits = population >= 2 && pool >= 0 && 3 * pool < population && 3 * (pool / 2) - 2 < population;
-    if (!fits) {
-        throw Error("Population " + std::to_string(population) + " and parent pool " + std::to_string(pool) +
-                    " cannot run: the population must be at least 2 and larger than 3 \u00d7 pool and than "
-                    "3 \u00d7 (pool div 2) \u2212 2, and the pool at least 0");
-    }
+    if (fits) return;
+    // The refusal names the value to change and the bound it must meet, in
+    // the window's language.
+    const std::string p = std::to_string(population), k = std::to_string(pool);
+    if (population < 2)
+        throw Error("Populacja " + p + " jest za ma\u0142a: populacja musi liczy\u0107 co najmniej 2 osobniki.");
+    if (pool < 0)
+        throw Error("Pula rodzicielska " + k + " jest ujemna: pula musi wynosi\u0107 co najmniej 0.");
+    // With a pool of at least 0, 3 * pool < population also keeps the last
+    // child slot, 3 * (pool div 2) - 2, inside the population.
+    throw Error("Pula rodzicielska " + k + " jest za du\u017ca dla populacji " + p +
+                ": populacja musi by\u0107 wi\u0119ksza ni\u017c 3 \u00d7 pula (tu: wi\u0119cej ni\u017c " +
+                std::to_string(3 * pool) + ").");
 }
 
 // ---------------------------------------------------------------- population

@@ -97,6 +97,14 @@ bool endsWith(const std::string& s, const std::string& p)
 std::string integerMessage(const std::string& t) { return "'" + t + "' is not a valid integer value."; }
 std::string floatMessage(const std::string& t) { return "'" + t + "' is not a valid floating point value."; }
 
+// The refusal of run parameters the population cannot hold.
+bool isRunLimitRefusal(const std::string& m)
+{
+    return (startsWith(m, "Pula rodzicielska ") || startsWith(m, "Populacja ")) &&
+           (m.find(" jest za du\u017ca dla populacji ") != std::string::npos ||
+            m.find(" jest za ma\u0142a: ") != std::string::npos || m.find(" jest ujemna: ") != std::string::npos);
+}
+
 // The kind of one of the system's own messages as the box shows it, or ""
 // for a message that is none of them.
 std::string messageKind(const std::string& m)
@@ -106,7 +114,7 @@ std::string messageKind(const std::string& m)
     if (m == "Invalid floating point operation.") return "invalid operation";
     if (m == "Floating point division by zero.") return "division by zero";
     if (m == "Floating point overflow.") return "overflow";
-    if (startsWith(m, "Population ")) return "run limits";
+    if (isRunLimitRefusal(m)) return "run limits";
     if (startsWith(m, "Populacja ") && m.find(" nie zmieści się w pamięci: ") != std::string::npos)
         return "population memory";
     if (m == "Out of memory.") return "out of memory";
@@ -622,13 +630,13 @@ private:
 
         const bool failedWithError = sink_.errors.size() > errorsBefore;
         if (refused) {
-            expect(failedWithError && startsWith(sink_.errors.back(), "Population "),
+            expect(failedWithError && isRunLimitRefusal(sink_.errors.back()),
                    "run parameters outside the population were not refused");
             expect(allTexts() == textsBefore && problem.workSeq == before.workSeq &&
                        problem.bestSeq == before.bestSeq && problem.heuristicSeq == before.heuristicSeq,
                    "a refused run changed something");
         } else {
-            expect(!failedWithError || !startsWith(sink_.errors.back(), "Population "),
+            expect(!failedWithError || !isRunLimitRefusal(sink_.errors.back()),
                    "run parameters inside the population were refused");
             if (!failedWithError) checkComputeResults();
         }

@@ -37,18 +37,31 @@ std::int64_t drawsOf(int n, int population, int pool, int generations)
 
 struct LimitCase {
     int population, pool;
+    const char* refusal;  // the whole message
 };
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.population << "/" << c.pool; }
 
 class RefusedRun : public SolverTest, public ::testing::WithParamInterface<LimitCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Limits, RefusedRun,
-                         ::testing::Values(LimitCase{2000, 1000},  // no replacement zone
-                                           LimitCase{30, 10},      // 3 * pool = population
-                                           LimitCase{1, 0},        // no rank 1 to show
-                                           LimitCase{100, -1},     // negative pool
-                                           LimitCase{100, std::numeric_limits<std::int32_t>::max()},
-                                           LimitCase{std::numeric_limits<std::int32_t>::min(), 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RefusedRun,
+    ::testing::Values(
+        // no replacement zone
+        LimitCase{2000, 1000,
+                  "Pula rodzicielska 1000 jest za du\u017ca dla populacji 2000: populacja musi by\u0107 "
+                  "wi\u0119ksza ni\u017c 3 \u00d7 pula (tu: wi\u0119cej ni\u017c 3000)."},
+        // 3 * pool = population
+        LimitCase{30, 10,
+                  "Pula rodzicielska 10 jest za du\u017ca dla populacji 30: populacja musi by\u0107 "
+                  "wi\u0119ksza ni\u017c 3 \u00d7 pula (tu: wi\u0119cej ni\u017c 30)."},
+        // no rank 1 to show
+        LimitCase{1, 0, "Populacja 1 jest za ma\u0142a: populacja musi liczy\u0107 co najmniej 2 osobniki."},
+        LimitCase{100, -1, "Pula rodzicielska -1 jest ujemna: pula musi wynosi\u0107 co najmniej 0."},
+        LimitCase{100, std::numeric_limits<std::int32_t>::max(),
+                  "Pula rodzicielska 2147483647 jest za du\u017ca dla populacji 100: populacja musi by\u0107 "
+                  "wi\u0119ksza ni\u017c 3 \u00d7 pula (tu: wi\u0119cej ni\u017c 6442450941)."},
+        LimitCase{std::numeric_limits<std::int32_t>::min(), 0,
+                  "Populacja -2147483648 jest za ma\u0142a: populacja musi liczy\u0107 co najmniej 2 osobniki."}));
 
 TEST_P(RefusedRun, ChangesNothing)
 {
@@ -68,9 +81,7 @@ TEST_P(RefusedRun, ChangesNothing)
     } catch (const FloatError&) {
         FAIL() << "not a limits refusal";
     } catch (const Error& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("Population " + std::to_string(c.population)), std::string::npos) << message;
-        EXPECT_NE(message.find("parent pool " + std::to_string(c.pool)), std::string::npos) << message;
+        EXPECT_STREQ(e.what(), c.refusal);
     }
     EXPECT_TRUE(out.writes.empty());
     EXPECT_TRUE(out.progressCalls.empty());
@@ -82,16 +93,15 @@ TEST_P(RefusedRun, ChangesNothing)
 
 TEST_F(SolverTest, RefusalSaysWhatTheValuesMustSatisfy)
 {
-    problem.populationSize = 2000;
+    problem.populationSize = 3000;
     EXPECT_THROW(
         {
             try {
                 checkRunLimits(problem);
             } catch (const Error& e) {
                 EXPECT_STREQ(e.what(),
-                             "Population 2000 and parent pool 1000 cannot run: the population must be at least 2 "
-                             "and larger than 3 \u00d7 pool and than 3 \u00d7 (pool div 2) \u2212 2, and the pool "
-                             "at least 0");
+                             "Pula rodzicielska 1000 jest za du\u017ca dla populacji 3000: populacja musi by\u0107 "
+                             "wi\u0119ksza ni\u017c 3 \u00d7 pula (tu: wi\u0119cej ni\u017c 3000).");
                 throw;
             }
         },

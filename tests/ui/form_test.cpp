@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -342,8 +344,8 @@ TEST_F(Form, ComputeErrorsKeepWhatWasShown)
     problem.bestSeq = best;
     form.Button1Click();
     ASSERT_EQ(sink.errors.size(), 1u);
-    EXPECT_NE(sink.errors[0].find("Population 2000 and parent pool 1000"), std::string::npos);
-    EXPECT_EQ(sink.errors[0].back(), '.');
+    EXPECT_EQ(sink.errors[0], "Pula rodzicielska 1000 jest za du\u017ca dla populacji 2000: populacja musi by\u0107 "
+                              "wi\u0119ksza ni\u017c 3 \u00d7 pula (tu: wi\u0119cej ni\u017c 3000).");
     EXPECT_EQ(problem.bestSeq, best);
     EXPECT_EQ(t(FieldId::HCmax), "HCmax");
 
@@ -372,5 +374,38 @@ TEST_F(Form, CancelledCommandShowsNoErrorAndKeepsUnwrittenFields)
     type(FieldId::MaskEdit1, "12");
     form.Button2Click(&hooks);
     EXPECT_TRUE(sink.errors.empty());
+    EXPECT_EQ(t(FieldId::PZCmax), "PZCmax");
+}
+
+// The window runs a command on a worker thread while its own thread reads
+// the progress and asks it to stop: the form's texts reach a listener on the
+// worker, the stop request crosses from the other thread, and the command
+// ends at its next check. (Run under ThreadSanitizer by scripts/test.)
+TEST_F(Form, CommandOnAWorkerThreadStopsWhenAnotherThreadAsks)
+{
+    struct CrossThreadHooks final : CommandHooks {
+        std::atomic<bool> stop{false};
+        std::atomic<std::int64_t> done{-1};
+        void progress(Phase, std::int64_t d, std::int64_t) override { done.store(d); }
+        bool cancelRequested() override { return stop.load(); }
+    } hooks;
+    struct Texts final : FormListener {
+        std::vector<FieldId> written;  // on the worker only, read after the join
+        void textChanged(FieldId f, const std::string&) override { written.push_back(f); }
+    } listener;
+
+    // An experience contribution of 0 keeps the enumeration on the literal
+    // search of 12! orders: minutes, unless stopped.
+    type(FieldId::MaskEdit1, "12");
+    type(eField(0), "0");
+    form.setListener(&listener);
+    std::thread worker([&] { form.Button2Click(&hooks); });
+    while (hooks.done.load() < 0) std::this_thread::yield();
+    hooks.stop.store(true);
+    worker.join();
+    form.setListener(nullptr);
+
+    EXPECT_TRUE(sink.errors.empty());
+    EXPECT_TRUE(listener.written.empty());
     EXPECT_EQ(t(FieldId::PZCmax), "PZCmax");
 }

@@ -42,7 +42,7 @@ namespace {
 
 class RecordingBoxes final : public qt::MessageBoxes {
 public:
-    void showErrorBox(QWidget*, const QString&, const QString& text) override { shown.push_back(text); }
+    void showErrorBox(QWidget*, const QString&, const QString& text, bool) override { shown.push_back(text); }
     std::vector<QString> shown;
 };
 

@@ -16,6 +16,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTranslator>
+#include <QGuiApplication>
+#include <QEventLoop>
+#include <QCloseEvent>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -39,15 +44,41 @@ struct ShownBox {
     QString caption;
     QString text;
     bool onWindowThread;
+    bool modal;
+    bool dialogVisible;  // the progress dialog stood behind the box
 };
 
+// Records the boxes. With `blocking`, a box stays open (in its own event
+// loop, as a real one) until closeBoxes closes it.
 class RecordingBoxes final : public qt::MessageBoxes {
 public:
-    void showErrorBox(QWidget*, const QString& caption, const QString& text) override
+    void showErrorBox(QWidget*, const QString& caption, const QString& text, bool modal) override
     {
-        shown.push_back({caption, text, QThread::currentThread() == qApp->thread()});
+        bool dialogVisible = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("CommandProgress") && w->isVisible()) dialogVisible = true;
+        shown.push_back({caption, text, QThread::currentThread() == qApp->thread(), modal, dialogVisible});
+        if (!blocking) return;
+        QEventLoop loop;
+        loop_ = &loop;
+        if (whileOpen) QTimer::singleShot(0, &loop, whileOpen);
+        loop.exec();
+        loop_ = nullptr;
     }
+    void closeBoxes() override
+    {
+        ++closed;
+        if (loop_) loop_->quit();
+    }
+    bool open() const { return loop_ != nullptr; }
     std::vector<ShownBox> shown;
+    bool blocking = false;
+    // Runs inside a blocking box's event loop, as the user's next action.
+    std::function<void()> whileOpen;
+    int closed = 0;
+
+private:
+    QEventLoop* loop_ = nullptr;
 };
 
 // Collects the boxes of a headless run of the form.
@@ -96,6 +127,16 @@ private:
         QWidget* top = widget->window();
         const QPoint at = widget->mapTo(top, widget->rect().center());
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
+    // The window manager's close request: it reaches the window unless a
+    // modal window blocks it (then the toolkit drops it), and arrives as a
+    // close event.
+    void requestClose(QWidget* window)
+    {
+        QVERIFY2(!QGuiApplication::modalWindow(), "a modal window would drop the close request");
+        QCloseEvent close;
+        QApplication::sendEvent(window, &close);
     }
 
     bool waitForCommand(int timeoutMs)
@@ -372,6 +413,199 @@ private slots:
         QCOMPARE(w_->shownText(FieldId::wynikAG), QStringLiteral("wynikAG"));
     }
 
+    void closeRequestStopsTheCommand_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("before the dialog shows") << "before";
+        QTest::newRow("while the dialog shows") << "dialog";
+        QTest::newRow("while a box of the command is open") << "box";
+    }
+
+    // The window manager's close request stops a running command at any
+    // moment: the command ends at its next check (a box it waits for is
+    // closed), no further box appears, and the window closes.
+    void closeRequestStopsTheCommand()
+    {
+        QFETCH(QString, moment);
+        qt::CommandProgressDialog* dialog = w_->progressDialog();
+        QString said;
+        bool stillRunning = false;
+        const auto close = [&] {
+            stillRunning = w_->commandRunning();
+            requestClose(w_.get());
+            said = dialog->phaseText();
+        };
+        if (moment == QStringLiteral("box")) {
+            // A negative experience contribution: the power function's
+            // report comes during the run, and the run goes on after it.
+            // The request comes while its box is open.
+            enter(FieldId::MaskEdit1, QStringLiteral("6"));
+            enter(FieldId::e1, QStringLiteral("-3"));
+            boxes_->blocking = true;
+            boxes_->whileOpen = close;
+        }
+        enter(FieldId::lpokolen, QStringLiteral("100000"));
+        click(w_->button1());
+        // (With the box, the request may come while the click is still
+        // being delivered: close() records whether the command still ran.)
+        if (moment == QStringLiteral("dialog")) QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 5000);
+        if (moment != QStringLiteral("box")) close();
+        QVERIFY(waitForCommand(5000));
+        QVERIFY(stillRunning);
+        QCOMPARE(said, QStringLiteral("Przerywanie obliczeń\u2026"));
+        if (moment == QStringLiteral("box")) {
+            QCOMPARE(boxes_->closed, 1);
+            QVERIFY(!boxes_->shown.back().modal);
+        }
+        QTRY_VERIFY(!w_->isVisible());
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(boxes_->shown.size(), std::size_t{moment == QStringLiteral("box") ? 1u : 0u});
+        QCOMPARE(w_->shownText(FieldId::wynikAG), QStringLiteral("wynikAG"));
+    }
+
+    // A refusal of the run parameters ends the command before it starts:
+    // its box, in the window's language, stands alone.
+    void refusalHasNoProgressDialogBehindIt()
+    {
+        enter(FieldId::los, QStringLiteral("2000"));
+        QSignalSpy finished(w_.get(), &MainWindow::commandFinished);
+        click(w_->button1());
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 5000);
+        QCOMPARE(boxes_->shown.size(), std::size_t{1});
+        QCOMPARE(boxes_->shown[0].text,
+                 QStringLiteral("Pula rodzicielska 1000 jest za duża dla populacji 2000: populacja musi być "
+                                "większa niż 3 × pula (tu: więcej niż 3000)."));
+        QVERIFY(!boxes_->shown[0].dialogVisible);
+        QVERIFY(!w_->progressDialog()->isVisible());
+    }
+
+    // A field that a rule disables while it holds the focus loses it
+    // without running its own rule: the job count lowered to 6, then a
+    // click on a9. The focus goes on to e1, the next enabled field, and
+    // leaving e1 untouched runs no rule either.
+    void fieldDisabledUnderTheFocusRunsNoRule()
+    {
+        enter(FieldId::MaskEdit1, QStringLiteral("6"));
+        click(w_->edit(aField(8)));
+        QCOMPARE(problem.n, 6);
+        QVERIFY(!w_->edit(aField(8))->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), w_->edit(eField(0)));
+        click(w_->edit(FieldId::lpokolen));
+        QCOMPARE(QApplication::focusWidget(), w_->edit(FieldId::lpokolen));
+        QVERIFY(boxes_->shown.empty());
+
+        // Once the user types in such a field, leaving it runs its rule.
+        enter(FieldId::MaskEdit1, QStringLiteral("10"));
+        enter(FieldId::lpokolen, QStringLiteral("20"));
+        enter(FieldId::MaskEdit1, QStringLiteral("7"));
+        click(w_->edit(aField(8)));
+        QCOMPARE(QApplication::focusWidget(), w_->edit(eField(0)));
+        QTest::keyClicks(w_->edit(eField(0)), QStringLiteral("5"));
+        click(w_->edit(FieldId::lpokolen));
+        QVERIFY(boxes_->shown.empty());
+        QCOMPARE(problem.e[0], 5);
+        // A field the user enters and leaves empty still shows its error.
+        click(w_->edit(aField(1)));
+        click(w_->edit(FieldId::lpokolen));
+        QCOMPARE(boxes_->shown.size(), std::size_t{1});
+        QCOMPARE(boxes_->shown[0].text, QStringLiteral("'' is not a valid floating point value."));
+    }
+
+    // Every field the program writes, and every field the focus leaves,
+    // shows its text from the first character; a text that does not fit is
+    // the field's tooltip. Ten digits fit the parameter fields.
+    void fieldsShowTheStartOfTheirText()
+    {
+        click(w_->losujButton());
+        for (int j = 0; j < 10; ++j) {
+            QLineEdit* a = w_->edit(aField(j));
+            QCOMPARE(a->cursorPosition(), 0);
+            if (a->text().size() > 4) QCOMPARE(a->toolTip(), a->text());
+        }
+        QCOMPARE(w_->edit(eField(0))->toolTip(), QString());  // one or two digits fit
+
+        enter(aField(0), QStringLiteral("123.456"));
+        QCOMPARE(w_->edit(aField(0))->toolTip(), QStringLiteral("123.456"));
+        QTest::keyClick(w_->edit(aField(0)), Qt::Key_Tab);
+        QCOMPARE(w_->edit(aField(0))->cursorPosition(), 0);
+
+        for (FieldId f : {FieldId::los, FieldId::lpokolen, FieldId::prodzicielska, FieldId::pmutacji}) {
+            enter(f, QStringLiteral("2000000000"));
+            QTest::keyClick(w_->edit(f), Qt::Key_Tab);
+            QCOMPARE(w_->edit(f)->cursorPosition(), 0);
+            QVERIFY2(w_->edit(f)->toolTip().isEmpty(), fieldName(f).c_str());
+        }
+        QVERIFY(boxes_->shown.empty());
+    }
+
+    // What the progress dialog says in each phase of a command.
+    void progressDialogNamesWhatItCounts_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("initial population") << int(Phase::InitialPopulation)
+                                            << "Algorytm genetyczny, populacja początkowa: 3 z 20";
+        QTest::newRow("generations") << int(Phase::GeneticAlgorithm) << "Algorytm genetyczny: pokolenie 3 z 20";
+        QTest::newRow("descent") << int(Phase::Descent) << "Hybryda genetyczno-zstępujący: zamiana 3 z 20";
+        QTest::newRow("enumeration") << int(Phase::Enumeration) << "Przegląd zupełny: 3 z 20 kolejności";
+        QTest::newRow("fast enumeration") << int(Phase::FastEnumeration)
+                                          << "Przegląd zupełny: 3 z 20 kroków po zbiorach zadań";
+    }
+
+    void progressDialogNamesWhatItCounts()
+    {
+        QFETCH(int, phase);
+        QFETCH(QString, text);
+        qt::CommandProgressDialog dialog;
+        dialog.showProgress(true, static_cast<Phase>(phase), 3, 20, 1.0);
+        QCOMPARE(dialog.phaseText(), text);
+        dialog.setCancelling();
+        dialog.showProgress(true, static_cast<Phase>(phase), 4, 20, 1.1);
+        QCOMPARE(dialog.phaseText(), QStringLiteral("Przerywanie obliczeń\u2026"));
+    }
+
+    // A long text wraps inside the box instead of running past its edge;
+    // the text itself is unchanged but for the break opportunities.
+    void longBoxTextsWrap()
+    {
+        const QString shortText = QStringLiteral("'' is not a valid floating point value.");
+        QCOMPARE(qt::wrappableText(shortText), shortText);
+        const QString longText =
+            QStringLiteral("'") + QString(3000, QLatin1Char('7')) + QStringLiteral("' is not a valid integer value.");
+        QString wrapped = qt::wrappableText(longText);
+        QVERIFY(wrapped.size() > longText.size());
+        QCOMPARE(wrapped.remove(QChar(0x200B)), longText);
+
+        qt::DialogMessageBoxes dialogs;
+        int width = 0;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs.showErrorBox(w_.get(), qt::applicationTitle(), longText, true);
+        QVERIFY(width > 0);
+        QVERIFY2(width < 1000, QByteArray::number(width).constData());
+    }
+
+    // The fields' standard context menus speak Polish where the toolkit's
+    // translations are installed.
+    void contextMenusArePolish()
+    {
+        QTranslator translator;
+        if (!qt::installPolishTranslations(translator)) QSKIP("the toolkit's Polish translations are not installed");
+        std::unique_ptr<QMenu> menu(w_->edit(FieldId::los)->createStandardContextMenu());
+        QCoreApplication::removeTranslator(&translator);
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) texts << a->text().section(QLatin1Char('\t'), 0, 0);  // without the shortcut
+        QVERIFY(!texts.isEmpty());
+        QVERIFY2(!texts.contains(QStringLiteral("&Undo")) && !texts.contains(QStringLiteral("Select All")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(texts.contains(QStringLiteral("&Cofnij")), qPrintable(texts.join(QLatin1Char('|'))));
+    }
+
     // A window destroyed under a running command (and a box it waits for)
     // stops the command and waits for it.
     void destroyingTheWindowStopsTheCommand()
@@ -436,7 +670,9 @@ private slots:
 
             QSignalSpy finished(w_.get(), &MainWindow::commandFinished);
             click(b);
-            QVERIFY(finished.wait(20000));
+            // The signal may come during the click already (a short
+            // command): wait on the count, not for a new emission.
+            QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
             QVERIFY(boxes_->shown.empty());
 
             problem = state;
@@ -473,6 +709,8 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("progress");
+        // An experience contribution of 0 keeps the enumeration on the
+        // literal search of all 12! orders, which runs for minutes.
         QTest::newRow("enumeration of 12 jobs") << 2 << int(FieldId::MaskEdit1) << "12" << " z 479001600 ";
         QTest::newRow("100000 generations") << 1 << int(FieldId::lpokolen) << "100000" << " z 100000";
     }
@@ -488,22 +726,23 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, progress);
         enter(static_cast<FieldId>(field), value);
+        if (button == 2) enter(eField(0), QStringLiteral("0"));
         QPushButton* start = button == 1 ? w_->button1() : w_->button2();
         QPushButton* other = button == 1 ? w_->button2() : w_->button1();
         click(start);
-        if (!w_->commandRunning())
-            QSKIP("the command ended before it could be cancelled; the other row cancels a longer one");
+        QVERIFY(w_->commandRunning());
         qt::CommandProgressDialog* dialog = w_->progressDialog();
         // Before the dialog comes up the window drops its input itself, and
         // then the dialog's modality does: not even the focus moves.
         click(other);
         click(w_->edit(FieldId::los));
         QCOMPARE(QApplication::focusWidget(), start);
-        QTRY_VERIFY_WITH_TIMEOUT(!w_->commandRunning() || (dialog->isVisible() && dialog->phaseText().contains(progress)),
-                                 5000);
-        if (!w_->commandRunning())
-            QSKIP("the command ended before it could be cancelled; the other row cancels a longer one");
-        QVERIFY(dialog->isModal());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible() && dialog->phaseText().contains(progress), 5000);
+        QVERIFY(w_->commandRunning());
+        // The dialog blocks nothing the way a modal window would: the
+        // window still takes a close request. Its input is dropped instead.
+        QVERIFY(!dialog->isModal());
+        QVERIFY(!QGuiApplication::modalWindow());
 
         // No other handler runs meanwhile.
         click(other);
@@ -514,6 +753,7 @@ private slots:
         QCOMPARE(decimalSeparator(), '.');
 
         QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(dialog->phaseText(), QStringLiteral("Przerywanie obliczeń\u2026"));
         QVERIFY(waitForCommand(5000));
         QVERIFY(!dialog->isVisible());
         QCOMPARE(decimalSeparator(), ',');
@@ -544,7 +784,7 @@ private slots:
         enter(FieldId::e1, QStringLiteral("-3"));
         QSignalSpy finished(w_.get(), &MainWindow::commandFinished);
         click(w_->button1());
-        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 10000);
         QVERIFY(!boxes_->shown.empty());
         QCOMPARE(boxes_->shown[0].caption, qt::executableFileName());
         QCOMPARE(boxes_->shown[0].text, QStringLiteral("pow: DOMAIN error"));
@@ -574,6 +814,7 @@ private slots:
         QTest::newRow("koniec") << "koniec" << "";
         QTest::newRow("window closed") << "close" << "returned\n";
         QTest::newRow("error during start") << "startup-error" << "box learnsched|Out of paper.\nreturned\n";
+        QTest::newRow("window closed during a command") << "close-during-command" << "returned\n";
     }
 
     // "koniec" ends the process at once; closing the window and a failed
@@ -599,7 +840,7 @@ namespace {
 
 class PrintingBoxes final : public qt::MessageBoxes {
 public:
-    void showErrorBox(QWidget*, const QString& caption, const QString& text) override
+    void showErrorBox(QWidget*, const QString& caption, const QString& text, bool) override
     {
         std::printf("box %s|%s\n", caption.toUtf8().constData(), text.toUtf8().constData());
         std::fflush(stdout);
@@ -614,6 +855,18 @@ int runChild(int argc, char** argv, const QString& what)
     hooks.boxes = &boxes;
     hooks.started = [what](MainWindow& w) {
         if (what == QStringLiteral("startup-error")) throw std::runtime_error("Out of paper");
+        if (what == QStringLiteral("close-during-command")) {
+            // A long run; once its progress dialog shows, the window
+            // manager's close request arrives.
+            w.form().userEdit(FieldId::lpokolen, "100000");
+            w.form().lpokolenExit();
+            w.button1()->click();
+            QTimer::singleShot(600, &w, [&w] {
+                QCloseEvent close;
+                QApplication::sendEvent(&w, &close);
+            });
+            return;
+        }
         QTimer::singleShot(0, &w, [&w, what] {
             if (what == QStringLiteral("koniec"))
                 w.koniecAction()->trigger();

@@ -1,6 +1,9 @@
 #include "ui/qt/application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -27,12 +30,25 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 }  // namespace
 
+bool installPolishTranslations(QTranslator& translator)
+{
+    if (!translator.load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
 int runApplication(int& argc, char** argv, const ApplicationHooks& hooks)
 {
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
     QApplication::setApplicationName(applicationTitle());
+    // The window speaks Polish, and so do the toolkit's own texts (the
+    // fields' context menus) where the translations are installed; without
+    // them they stay in English.
+    QTranslator translator;
+    installPolishTranslations(translator);
 
     DialogMessageBoxes dialogs;
     MessageBoxes& boxes = hooks.boxes ? *hooks.boxes : dialogs;
@@ -42,9 +58,9 @@ int runApplication(int& argc, char** argv, const ApplicationHooks& hooks)
         if (hooks.started) hooks.started(window);
         QApplication::exec();
     } catch (const std::exception& e) {
-        boxes.showErrorBox(nullptr, applicationTitle(), QString::fromStdString(errorBoxText(e.what())));
+        boxes.showErrorBox(nullptr, applicationTitle(), QString::fromStdString(errorBoxText(e.what())), true);
     } catch (...) {
-        boxes.showErrorBox(nullptr, applicationTitle(), QString());
+        boxes.showErrorBox(nullptr, applicationTitle(), QString(), true);
     }
     return 0;
 }

@@ -20,7 +20,9 @@ CommandProgressDialog::CommandProgressDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CommandProgress"));
     setWindowTitle(applicationTitle());
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: a modal dialog would keep the window's close request from
+    // arriving. The window drops its own input while a command runs.
+    setWindowModality(Qt::NonModal);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     phase_ = new QLabel(this);
@@ -60,28 +62,39 @@ void CommandProgressDialog::showProgress(bool reported, Phase phase, std::int64_
                                          double seconds)
 {
     const QLocale locale;
+    const QString k = locale.toString(done), of = locale.toString(total);
     QString text;
     if (cancelling_)
         text = QStringLiteral("Przerywanie obliczeń\u2026");
     else if (!reported)
         text = QStringLiteral("Obliczenia\u2026");
-    else if (phase == Phase::GeneticAlgorithm)
-        text = QStringLiteral("Algorytm genetyczny: pokolenie %1 z %2").arg(locale.toString(done), locale.toString(total));
-    else if (phase == Phase::InitialPopulation)
-        text = QStringLiteral("Algorytm genetyczny: populacja początkowa: %1 z %2").arg(locale.toString(done), locale.toString(total));
-    else if (phase == Phase::Descent)
-        text = QStringLiteral("Hybryda: %1 z %2 zamian").arg(locale.toString(done), locale.toString(total));
-    else if (phase == Phase::FastEnumeration)
-        text = QStringLiteral("Przegląd zupełny: %1 z %2 zbiorów zadań").arg(locale.toString(done), locale.toString(total));
-    else
-        text = QStringLiteral("Przegląd zupełny: %1 z %2 kolejności").arg(locale.toString(done), locale.toString(total));
+    else {
+        switch (phase) {
+        case Phase::InitialPopulation:
+            text = QStringLiteral("Algorytm genetyczny, populacja początkowa: %1 z %2").arg(k, of);
+            break;
+        case Phase::GeneticAlgorithm:
+            text = QStringLiteral("Algorytm genetyczny: pokolenie %1 z %2").arg(k, of);
+            break;
+        case Phase::Descent:
+            text = QStringLiteral("Hybryda genetyczno-zstępujący: zamiana %1 z %2").arg(k, of);
+            break;
+        case Phase::Enumeration:
+            text = QStringLiteral("Przegląd zupełny: %1 z %2 kolejności").arg(k, of);
+            break;
+        case Phase::FastEnumeration:
+            // Two passes over the subsets of the jobs: up and down.
+            text = QStringLiteral("Przegląd zupełny: %1 z %2 kroków po zbiorach zadań").arg(k, of);
+            break;
+        }
+    }
     phase_->setText(text);
-    if (reported && total > 0) {
+    if (reported && total > 0 && !cancelling_) {
         const long double part = static_cast<long double>(done) / static_cast<long double>(total);
         bar_->setRange(0, kBarSteps);
         bar_->setValue(static_cast<int>(part * kBarSteps));
     } else {
-        bar_->setRange(0, 0);  // busy indicator until the first report
+        bar_->setRange(0, 0);  // busy indicator until the first report, and while stopping
     }
     elapsed_->setText(QStringLiteral("Czas: %1 s").arg(locale.toString(seconds, 'f', 1)));
 }
@@ -91,10 +104,16 @@ QString CommandProgressDialog::phaseText() const { return phase_->text(); }
 void CommandProgressDialog::reject()
 {
     if (cancelling_) return;
+    setCancelling();
+    emit cancelRequested();
+}
+
+void CommandProgressDialog::setCancelling()
+{
     cancelling_ = true;
     cancel_->setEnabled(false);
     phase_->setText(QStringLiteral("Przerywanie obliczeń\u2026"));
-    emit cancelRequested();
+    bar_->setRange(0, 0);
 }
 
 void CommandProgressDialog::closeEvent(QCloseEvent* event)

@@ -1,4 +1,4 @@
-// The modal dialog that shows how far a compute command is while it runs
+// The dialog that shows how far a compute command is while it runs
 // off the window's thread, and lets the user cancel it.
 #pragma once
 
@@ -27,6 +27,9 @@ public:
     QString phaseText() const;
     QPushButton* cancelButton() const { return cancel_; }
     bool cancelling() const { return cancelling_; }
+    // From now on the dialog says the command is being stopped (Cancel,
+    // Esc, or the window asked to close).
+    void setCancelling();
 
 signals:
     // Cancel, Esc or the close button: the command ends at its next check.
