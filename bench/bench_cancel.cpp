@@ -166,4 +166,4 @@ static void BM_CancelGapsByPiece(benchmark::State& st)
         }
     }
 }
-BENCHMARK(BM_CancelGapsByPiece)->Arg(20000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CancelGapsByPiece)->Arg(2000000)->Arg(20000000)->Iterations(1)->Unit(benchmark::kSecond);

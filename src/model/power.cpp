@@ -8,9 +8,11 @@
 namespace learnsched {
 
 namespace {
+// One reporter per thread: a command installs its own on the thread it
+// runs on, so runs on several threads at once never see each other's.
 PowReporter& reporter()
 {
-    static PowReporter r;
+    static thread_local PowReporter r;
     return r;
 }
 

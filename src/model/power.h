@@ -13,6 +13,7 @@ namespace learnsched {
 // installs one (a message box, a printed line); by default the report is
 // dropped. May block until the user has read it.
 using PowReporter = std::function<void(const std::string& text)>;
+// The reporter of the calling thread; other threads keep theirs.
 void setPowReporter(PowReporter reporter);
 // The reporter installed now (empty when none).
 const PowReporter& powReporter();

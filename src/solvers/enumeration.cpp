@@ -48,10 +48,10 @@ namespace {
 // The identity 0, 1, ..., 19 every search starts from.
 constexpr JobSeq16 kEnumStartSeq = identitySequence<JobSeq16>();
 
-// Cancellation is polled every 2^14 iterations; progress goes out at most
-// every tenth of a second of wall time. Neither reads the clock that times
-// the search.
-constexpr std::int64_t kCheckpointMask = (std::int64_t{1} << 14) - 1;
+// Cancellation is polled every 2^10 iterations (a few milliseconds at
+// n = 20); progress goes out at most every tenth of a second of wall time.
+// Neither reads the clock that times the search.
+constexpr std::int64_t kCheckpointMask = (std::int64_t{1} << 10) - 1;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 void showResult(CommandOutput& out, const EnumerationResult& result, int n)

@@ -56,13 +56,19 @@ void FastPopulationSorter::build(const Individual* population, std::int32_t lo, 
     leaves_ = static_cast<std::int32_t>(std::bit_ceil(static_cast<std::uint32_t>(count)));
     // Filled in stretches, so that a cancel is heard while a large tree
     // is first written.
+    // (The storage is reserved; its first writing touches every page of it.)
     const std::size_t size = 2 * static_cast<std::size_t>(leaves_);
-    tree_.resize(size);
+    constexpr float kEmpty = std::numeric_limits<float>::infinity();
     constexpr std::size_t kStretch = std::size_t{1} << 16;
-    for (std::size_t from = 0; from < size; from += kStretch) {
+    if (tree_.size() > size) tree_.resize(size);
+    const std::size_t kept = tree_.size();
+    for (std::size_t from = 0; from < kept; from += kStretch) {
         std::fill(tree_.begin() + static_cast<std::ptrdiff_t>(from),
-                  tree_.begin() + static_cast<std::ptrdiff_t>(std::min(size, from + kStretch)),
-                  std::numeric_limits<float>::infinity());
+                  tree_.begin() + static_cast<std::ptrdiff_t>(std::min(kept, from + kStretch)), kEmpty);
+        poll.step(16384);
+    }
+    while (tree_.size() < size) {
+        tree_.resize(std::min(size, tree_.size() + kStretch), kEmpty);
         poll.step(16384);
     }
     for (std::int32_t k = 0; k < count; ++k) {

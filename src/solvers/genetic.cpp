@@ -66,7 +66,7 @@ void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Ind
     const std::int64_t total = static_cast<std::int64_t>(population.size());
     std::int64_t k = 0;
     for (Individual& record : population) {
-        if (gate && (k & 1023) == 0) gate->check(Phase::InitialPopulation, k, total);
+        if (gate && (k & 255) == 0) gate->check(Phase::InitialPopulation, k, total);
         ++k;
         for (int d = 1; d <= n - 1; ++d) {
             for (int i = 0; i <= n - d - 1; ++i) {

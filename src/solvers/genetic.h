@@ -57,7 +57,7 @@ private:
 // s.bestSeq/s.workSeq (one draw each, accepted when 1 + floor(r(n-1)/32768)
 // exceeds n div 2), then genes = workSeq (the last trial, accepted or not),
 // genes n..19 = 0, and cmax = its evaluation. With a gate: progress counted
-// in records (Phase::InitialPopulation) and a cancel poll every 1024 records.
+// in records (Phase::InitialPopulation) and a cancel poll every 256 records.
 void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Individual> population,
                             const Evaluator& evaluate, ProgressGate* gate = nullptr);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "model/clock.h"
@@ -240,4 +241,40 @@ TEST_F(SolverTest, EveryPhaseAnswersACancel)
         problem.n = 16;
         EXPECT_THROW(enumerateFast(problem, out), CommandCancelled);
     }
+}
+
+// Runs on explicit inputs share nothing: four at once on four threads, one
+// of them on an instance whose evaluations report, give what each gives
+// alone.
+TEST_F(SolverTest, RunsOnSeveralThreadsAtOnceGiveWhatEachGivesAlone)
+{
+    Instance reporting = defaultInstance();
+    reporting.n = 7;
+    reporting.e[0] = -1;
+    reporting.L[0] = 0.5f;  // every order starting with job 0 reports a domain error
+    const RunParameters p{300, 60, 4, 2, 4, 100};
+    const std::vector<Instance> instances = {defaultInstance(), reporting, defaultInstance(), reporting};
+    auto runOne = [&](std::size_t k, RecordingOutput& out) {
+        RandomStream stream(static_cast<std::uint32_t>(1000 + k % 2));
+        try {
+            computeRun(instances[k], p, stream, out);
+        } catch (const Error& e) {
+            out.reports.push_back(std::string("error: ") + e.what());
+        }
+    };
+    std::vector<RecordingOutput> alone(4), together(4);
+    for (std::size_t k = 0; k < 4; ++k) runOne(k, alone[k]);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < 4; ++k) threads.emplace_back([&, k] { runOne(k, together[k]); });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t k = 0; k < 4; ++k) {
+        auto withoutTime = [](std::vector<std::pair<ResultField, std::string>> w) {
+            std::erase_if(w, [](auto& x) { return x.first == ResultField::TimeClock; });
+            return w;
+        };
+        EXPECT_EQ(withoutTime(together[k].writes), withoutTime(alone[k].writes)) << k;
+        EXPECT_EQ(together[k].reports, alone[k].reports) << k;
+    }
+    EXPECT_FALSE(alone[1].reports.empty());
+    EXPECT_TRUE(alone[0].reports.empty());
 }
