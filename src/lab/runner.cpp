@@ -12,8 +12,19 @@
 #include <vector>
 
 #include "model/errors.h"
+#include "solvers/commands.h"
 
 namespace learnsched::lab {
+
+namespace {
+// Lock-free, so that a signal handler may set it.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+}  // namespace
+
+void requestStop(int signalNumber) noexcept { stopSignal.store(signalNumber != 0 ? signalNumber : -1); }
+
+int stopRequested() noexcept { return stopSignal.load(); }
 
 Shard parseShard(const std::string& text)
 {
@@ -124,7 +135,7 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     std::int32_t running = 0;
 
     auto worker = [&] {
-        for (std::size_t k; !stop && (k = next++) < todo.size();) {
+        for (std::size_t k; !stop && !stopRequested() && (k = next++) < todo.size();) {
             RunRecord rec;
             rec.key = ex.keyOf(todo[k]);
             rec.seed = ex.seedOf(rec.key);
@@ -136,6 +147,9 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
                 const auto t0 = Clock::now();
                 rec.outcome = run(inst, cfg, rec.seed);
                 rec.outcome.timeS = since(t0);
+            } catch (const CommandCancelled&) {
+                // Asked to stop: the run in flight is dropped, whole.
+                break;
             } catch (const std::exception& e) {
                 // Named by its key and seed, so that it can be replayed.
                 std::lock_guard lock(m);
@@ -207,6 +221,7 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     for (auto& t : pool) t.join();
     progress.update(sum.completed, static_cast<std::int64_t>(todo.size()), since(runStart), true);
     sum.seconds = since(start);
+    sum.stopped = stopRequested() != 0 && sum.skipped + sum.completed < sum.inShard;
     if (writeFailure) std::rethrow_exception(writeFailure);
     if (failure) std::rethrow_exception(failure);
     return sum;

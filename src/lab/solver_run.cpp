@@ -1,6 +1,7 @@
 #include "lab/solver_run.h"
 
 #include "lab/experiment.h"
+#include "lab/runner.h"
 #include "model/instance.h"
 #include "model/random_source.h"
 #include "solvers/compute.h"
@@ -17,6 +18,13 @@ std::string orderText(const Seq& s, int n)
     return t;
 }
 
+// Keeps no text; a stop asked of the experiment cancels the run at its next
+// check.
+class StopAwareOutput : public DiscardOutput {
+public:
+    bool cancelRequested() override { return stopRequested() != 0; }
+};
+
 }  // namespace
 
 RunOutcome solverRun(const JobData& jobs, const Configuration& c, std::uint32_t seed)
@@ -29,7 +37,7 @@ RunOutcome solverRun(const JobData& jobs, const Configuration& c, std::uint32_t 
     p.pmxEnd = p.pmxStart + 2;
     p.mutationThreshold = c.pmutacji;
     RandomStream random(seed);
-    DiscardOutput out;
+    StopAwareOutput out;
     const ComputeResult r = computeRun(toInstance(jobs), p, random, out);
     RunOutcome o;
     o.heuristicCmax = r.heuristic.value;

@@ -1,7 +1,11 @@
 // learnsched-lab end to end on small experiments with the real runs.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -215,6 +219,75 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
     r = lab("report nothing.sqlite");
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(std::filesystem::exists(path("nothing.sqlite")));
+}
+
+// SIGTERM (as a cluster's scheduler sends it) or SIGINT ends a run of the
+// experiment with every finished run stored and the signal's exit code; the
+// same command then runs only the rest. A report that cannot be written is
+// a failure.
+TEST_F(LabApp, AStopSignalKeepsTheFinishedRunsAndTheSameCommandCompletesThem)
+{
+    std::ofstream(path("long.toml")) << R"([experiment]
+name = "long"
+seed = 99
+replications = 40
+
+[[instances]]
+count = 4
+n = 12
+preset = 1
+seed = 7
+
+[parameters]
+los = [3000]
+prodzicielska = [300]
+lpokolen = [30]
+)";
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        const std::string db = path("long-" + std::to_string(signalNumber) + ".sqlite");
+        const std::string err = path("long.err");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!std::freopen(err.c_str(), "w", stderr)) ::_exit(99);
+            ::execl(LEARNSCHED_LAB, LEARNSCHED_LAB, "run", path("long.toml").c_str(), "--db", db.c_str(), "--jobs",
+                    "2", "--quiet", static_cast<char*>(nullptr));
+            ::_exit(98);
+        }
+        // Some runs under way (the store exists once the runs start), then the signal.
+        for (int i = 0; i < 400 && !std::filesystem::exists(db); ++i) ::usleep(10000);
+        ::usleep(400000);
+        ::kill(child, signalNumber);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        ASSERT_EQ(WEXITSTATUS(status), 128 + signalNumber) << read(err);
+        EXPECT_NE(read(err).find("przerwano"), std::string::npos) << read(err);
+        std::size_t stored = 0;
+        {
+            Store s(db);
+            stored = s.runs().size();
+        }
+        ASSERT_LT(stored, 160u) << "the experiment ended before the signal";
+        const std::string kept = ", " + std::to_string(stored) + " już w bazie";
+        EXPECT_NE(read(err).find(std::to_string(stored) + " przebiegów wykonanych i zapisanych"), std::string::npos)
+            << read(err);
+
+        Result r = lab("run long.toml --quiet --jobs 2 --db " + db);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("gotowe: " + std::to_string(160 - stored) + " przebiegów wykonanych" + kept),
+                  std::string::npos)
+            << r.err;
+        Store s(db);
+        EXPECT_EQ(s.runs().size(), 160u);
+    }
+
+    const int rc = std::system(("cd " + dir_.string() + " && " + LEARNSCHED_LAB + " check long.toml >/dev/full 2>" +
+                                path("full.err"))
+                                   .c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_NE(read(path("full.err")).find("nie można zapisać wyjścia"), std::string::npos) << read(path("full.err"));
 }
 
 #endif

@@ -12,8 +12,11 @@
 #include <iostream>
 #include <map>
 #include <sstream>
-#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "lab/solver_run.h"
 #include "lab/experiment.h"
@@ -87,6 +90,23 @@ std::int32_t intOption(const Parsed& p, const QString& name, std::int32_t fallba
     return x;
 }
 
+extern "C" void stopOnSignal(int signalNumber)
+{
+    requestStop(signalNumber);
+}
+
+// SIGINT and SIGTERM end the experiment at the runs' next cancel check with
+// every finished run stored; a second one ends the process at once.
+void stopOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = stopOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 int cmdRun(const QStringList& args)
 {
     Parsed p;
@@ -104,7 +124,16 @@ int cmdRun(const QStringList& args)
     if (p.parser.isSet("shard")) opt.shard = parseShard(p.parser.value("shard").toStdString());
     opt.progress = !p.parser.isSet("quiet");
     Store store(p.parser.value("db").toStdString());
+    stopOnSignals();
     const auto sum = runExperiment(ex, path, store, solverRun, solverOptimum, opt);
+    if (sum.stopped) {
+        const int signalNumber = stopRequested();
+        std::fprintf(stderr, "przerwano (sygnał %d): %lld przebiegów wykonanych i zapisanych, %lld już w bazie, "
+                             "%lld w tej części; to samo polecenie wykona resztę\n",
+                     signalNumber, static_cast<long long>(sum.completed), static_cast<long long>(sum.skipped),
+                     static_cast<long long>(sum.inShard));
+        return signalNumber > 0 ? 128 + signalNumber : 1;
+    }
     std::fprintf(stderr, "gotowe: %lld przebiegów wykonanych, %lld już w bazie, %lld w tej części, %.1f s\n",
                  static_cast<long long>(sum.completed), static_cast<long long>(sum.skipped),
                  static_cast<long long>(sum.inShard), sum.seconds);
@@ -323,24 +352,40 @@ int main(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    if (args.isEmpty() || args[0] == "--help" || args[0] == "-h") {
+    if (args.isEmpty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
         std::cout << kUsage;
-        return args.isEmpty() ? 2 : 0;
+        return 0;
     }
     const std::string cmd = args[0].toStdString();
+    int rc = 0;
     try {
-        if (cmd == "run") return cmdRun(args);
-        if (cmd == "check") return cmdCheck(args);
-        if (cmd == "merge") return cmdMerge(args);
-        if (cmd == "report") return cmdReport(args);
-        if (cmd == "export") return cmdExport(args);
-        if (cmd == "plot") return cmdPlot(argc, argv, args);
-        if (cmd == "replay") return cmdReplay(args);
-        if (cmd == "compare") return cmdCompare(args);
-        if (cmd == "irace-runner") return cmdIraceRunner(args);
+        if (cmd == "run") rc = cmdRun(args);
+        else if (cmd == "check") rc = cmdCheck(args);
+        else if (cmd == "merge") rc = cmdMerge(args);
+        else if (cmd == "report") rc = cmdReport(args);
+        else if (cmd == "export") rc = cmdExport(args);
+        else if (cmd == "plot") rc = cmdPlot(argc, argv, args);
+        else if (cmd == "replay") rc = cmdReplay(args);
+        else if (cmd == "compare") rc = cmdCompare(args);
+        else if (cmd == "irace-runner") rc = cmdIraceRunner(args);
+        else usage("nieznane polecenie " + cmd);
     } catch (const std::exception& e) {
         std::cerr << "learnsched-lab: " << e.what() << "\n";
-        return 1;
+        rc = 1;
     }
-    usage("nieznane polecenie " + cmd);
+    // What could not be written (a full disk, a closed pipe) is a failure,
+    // never an exit code of success.
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        std::cerr << "learnsched-lab: nie można zapisać wyjścia" << (error ? std::string(": ") + std::strerror(error) : "")
+                  << "\n";
+        return rc != 0 ? rc : 1;
+    }
+    return rc;
 }
