@@ -1,8 +1,10 @@
 // The two compute commands as the user runs them, against the literal
 // methods they stand for. The first "Oblicz" with the default run
 // parameters (population 5000, pool 1000, 20 generations) as the first
-// command of a fresh process, for 10 and 20 jobs, and with a population of
-// 100 000; the complete enumeration for 8 to 20 jobs.
+// command of a fresh process, for 10 and 20 jobs, and with populations of
+// 100 000 and 1 000 000; the complete enumeration for 8 to 20 jobs. On a
+// shared machine read the CPU column (the benchmark thread's CPU time) and
+// the medians of --benchmark_repetitions.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -3,11 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
 #include "solvers/commands.h"
+#include "solvers/large_buffer.h"
 
 namespace learnsched {
 
@@ -127,12 +129,12 @@ private:
 };
 
 // The pass down over every set, in descending order: theta[P] for all P.
-std::vector<float> denseBoundsDown(const CostTable& table, const ExperienceSums& experience,
-                                   const std::vector<float>& best, int n, const Progress& progress)
+LargeBuffer<float> denseBoundsDown(const CostTable& table, const ExperienceSums& experience,
+                                   const LargeBuffer<float>& best, int n, const Progress& progress)
 {
     const Set all = (Set{1} << n) - 1;
     const std::int64_t sets = std::int64_t{1} << n;
-    std::vector<float> theta(static_cast<std::size_t>(sets));
+    LargeBuffer<float> theta(static_cast<std::size_t>(sets));
     theta[all] = best[all];
     for (Set set = all; set-- > 0;) {
         if ((set & (kProgressEvery - 1)) == 0) progress.report(sets + (sets - 1 - set));
@@ -157,7 +159,7 @@ struct BoundsDown {
 
 // The pass down over the sets reached through sets on an optimal order.
 BoundsDown sparseBoundsDown(const CostTable& table, const ExperienceSums& experience,
-                            const std::vector<float>& best, int n, std::size_t limitOfSets)
+                            const LargeBuffer<float>& best, int n, std::size_t limitOfSets)
 {
     const Set all = (Set{1} << n) - 1;
     BoundsDown r;
@@ -204,7 +206,7 @@ FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationPro
     const ExperienceSums experience(table);
 
     // Pass up: best[P], the lowest running sum over all orders of P.
-    std::vector<float> best(static_cast<std::size_t>(sets));
+    LargeBuffer<float> best(static_cast<std::size_t>(sets));
     best[0] = 0.0f;
     for (Set set = 1; set <= all; ++set) {
         if ((set & (kProgressEvery - 1)) == 0) progress.report(set);
@@ -234,16 +236,14 @@ FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationPro
     // Where ties put a large share of all sets on optimal orders, the dense
     // pass over every set takes over, with the same bounds.
     const BoundsDown bounds = sparseBoundsDown(table, experience, best, n, sparseSetLimit);
-    std::vector<float> theta;
-    if (!bounds.complete) {
-        theta = denseBoundsDown(table, experience, best, n, progress);
-    }
+    std::optional<LargeBuffer<float>> theta;
+    if (!bounds.complete) theta.emplace(denseBoundsDown(table, experience, best, n, progress));
     auto thetaOf = [&](Set set) {
         if (bounds.complete) {
             const auto it = bounds.theta.find(set);
             return it == bounds.theta.end() ? kMinusInfinity : it->second;
         }
-        return theta[set];
+        return (*theta)[set];
     };
 
     // The lexicographically first optimal order: in each slot the

@@ -131,6 +131,21 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
     std::int16_t accept[kMaxTrials + 3];
     std::uint32_t state = random.state();
     const std::int64_t total = static_cast<std::int64_t>(population.size());
+    const CostTable* const table = evaluate.table();
+    Individual* pending[4];
+    int pendingCount = 0;
+    auto flush = [&] {
+        if (pendingCount == 4) {
+            const std::int8_t* const genes[4] = {pending[0]->genes.data(), pending[1]->genes.data(),
+                                                 pending[2]->genes.data(), pending[3]->genes.data()};
+            float values[4];
+            table->evaluateFour(genes, values);
+            for (int m = 0; m < 4; ++m) pending[m]->cmax = values[m];
+        } else {
+            for (int m = 0; m < pendingCount; ++m) pending[m]->cmax = table->evaluateIndividual(*pending[m]);
+        }
+        pendingCount = 0;
+    };
     std::int64_t k = 0;
     for (Individual& record : population) {
         if (gate && (k & 1023) == 0) gate->check(Phase::InitialPopulation, k, total);
@@ -167,8 +182,17 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
             s.bestSeq[j] = seq[j];
             s.workSeq[j] = work[j];
         }
-        record.cmax = evaluate.individual(record);
+        if (!table) {
+            record.cmax = evaluate.individual(record);
+            continue;
+        }
+        // With the table (which reads nothing the walk changes, and reports
+        // and raises nothing) four records are evaluated together, always
+        // before the next progress check.
+        pending[pendingCount++] = &record;
+        if (pendingCount == 4) flush();
     }
+    flush();
 }
 
 // ----------------------------------------------------------------------- sort

@@ -69,7 +69,8 @@ void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Ind
 // jumped by four), so the walk does not wait on each multiplication. The
 // stream, s.bestSeq and s.workSeq are brought up to date after every
 // record, so whatever stops the walk leaves them as the reference leaves
-// them.
+// them. With a table, records are evaluated four at a time, each batch
+// before the next progress check.
 void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
                                 const Evaluator& evaluate, ProgressGate* gate = nullptr);
 
