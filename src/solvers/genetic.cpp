@@ -105,25 +105,20 @@ constexpr int kMaxTrials = kMaxJobs * (kMaxJobs - 1) / 2;
 
 }  // namespace
 
-void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
-                                const Evaluator& evaluate, ProgressGate* gate)
+namespace {
+
+// The walk for N jobs (N = 0: for s.n jobs). With N known when compiled,
+// every trial's positions are constants and the loops unroll, so the
+// walk's sequence can stay in registers.
+template <int N>
+void walkRecords(ProblemState& s, RandomStream& random, std::span<Individual> population, const Evaluator& evaluate,
+                 ProgressGate* gate)
 {
-    const int n = s.n;
-    if (n < 2 || n > kMaxJobs) {
-        buildInitialPopulation(s, random, population, evaluate, gate);
-        return;
-    }
+    const int n = N > 0 ? N : s.n;
     const int trials = n * (n - 1) / 2;
     // 1 + floor(r(n-1)/32768) > n div 2 exactly when r(n-1) >= (n div 2) * 32768.
     const std::int32_t acceptFrom = (n / 2) * 32768;
     const std::int32_t factor = n - 1;
-
-    std::uint8_t low[kMaxTrials], high[kMaxTrials];
-    for (int d = 1, t = 0; d <= n - 1; ++d)
-        for (int i = 0; i <= n - d - 1; ++i, ++t) {
-            low[t] = static_cast<std::uint8_t>(i);
-            high[t] = static_cast<std::uint8_t>(i + d);
-        }
 
     JobSeq16 seq = s.bestSeq;   // the walk's accepted state
     JobSeq16 work = s.workSeq;  // the last trial
@@ -159,14 +154,20 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
             accept[t] = static_cast<std::int16_t>(-static_cast<std::int16_t>(r * factor >= acceptFrom));
         }
         state = states[trials - 1];
-        // Every trial but the last: exchange, and keep it only if accepted,
-        // without a branch the draws would decide.
-        for (int t = 0; t < trials - 1; ++t) {
-            const std::int16_t x = seq[low[t]];
-            const std::int16_t y = seq[high[t]];
-            const std::int16_t flip = static_cast<std::int16_t>((x ^ y) & accept[t]);
-            seq[low[t]] = static_cast<std::int16_t>(x ^ flip);
-            seq[high[t]] = static_cast<std::int16_t>(y ^ flip);
+        // Every trial but the last (the only one at distance n-1):
+        // exchange, and keep it only if accepted, without a branch the
+        // draws would decide.
+        int t = 0;
+#pragma GCC unroll 20
+        for (int d = 1; d <= n - 2; ++d) {
+#pragma GCC unroll 20
+            for (int i = 0; i + d < n; ++i, ++t) {
+                const std::int16_t x = seq[i];
+                const std::int16_t y = seq[i + d];
+                const std::int16_t flip = static_cast<std::int16_t>((x ^ y) & accept[t]);
+                seq[i] = static_cast<std::int16_t>(x ^ flip);
+                seq[i + d] = static_cast<std::int16_t>(y ^ flip);
+            }
         }
         // The last trial (0 and n-1) is the record's genes, accepted or not.
         for (int j = 0; j < n; ++j) work[j] = seq[j];
@@ -193,6 +194,35 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
         if (pendingCount == 4) flush();
     }
     flush();
+}
+
+}  // namespace
+
+void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
+                                const Evaluator& evaluate, ProgressGate* gate)
+{
+    switch (s.n) {
+    case 6: walkRecords<6>(s, random, population, evaluate, gate); break;
+    case 7: walkRecords<7>(s, random, population, evaluate, gate); break;
+    case 8: walkRecords<8>(s, random, population, evaluate, gate); break;
+    case 9: walkRecords<9>(s, random, population, evaluate, gate); break;
+    case 10: walkRecords<10>(s, random, population, evaluate, gate); break;
+    case 11: walkRecords<11>(s, random, population, evaluate, gate); break;
+    case 12: walkRecords<12>(s, random, population, evaluate, gate); break;
+    case 13: walkRecords<13>(s, random, population, evaluate, gate); break;
+    case 14: walkRecords<14>(s, random, population, evaluate, gate); break;
+    case 15: walkRecords<15>(s, random, population, evaluate, gate); break;
+    case 16: walkRecords<16>(s, random, population, evaluate, gate); break;
+    case 17: walkRecords<17>(s, random, population, evaluate, gate); break;
+    case 18: walkRecords<18>(s, random, population, evaluate, gate); break;
+    case 19: walkRecords<19>(s, random, population, evaluate, gate); break;
+    case 20: walkRecords<20>(s, random, population, evaluate, gate); break;
+    default:
+        if (s.n >= 2 && s.n <= kMaxJobs)
+            walkRecords<0>(s, random, population, evaluate, gate);
+        else
+            buildInitialPopulation(s, random, population, evaluate, gate);
+    }
 }
 
 // ----------------------------------------------------------------------- sort
