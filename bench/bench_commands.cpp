@@ -1,8 +1,10 @@
 // The two compute commands as the user runs them, against the literal
 // methods they stand for. The first "Oblicz" with the default run
 // parameters (population 5000, pool 1000, 20 generations) as the first
-// command of a fresh process, for 10 and 20 jobs, and with a population of
-// 100 000; the complete enumeration for 8 to 20 jobs.
+// command of a fresh process, for 10 and 20 jobs, and with populations of
+// 100 000 and 1 000 000; the complete enumeration for 8 to 20 jobs. On a
+// shared machine read the CPU column (the benchmark thread's CPU time) and
+// the medians of --benchmark_repetitions.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -64,21 +66,49 @@ static void BM_ComputeCommand(benchmark::State& st)
 }
 BENCHMARK(BM_ComputeCommand)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// Population 100 000 (pool 20 000), 20 generations, 20 jobs.
+// Large populations, 20 jobs: population, pool and generations as the
+// arguments (100 000 / 20 000 / 20 and 1 000 000 / 200 000 / 2). The
+// literal run of the first takes about a minute (its quicksort is
+// quadratic on the nearly sorted population); the second's would take
+// hours and is left out.
+static void largePopulation(int population, int pool, int generations)
+{
+    freshStart(20);
+    problem.populationSize = population;
+    problem.parentPoolSize = pool;
+    problem.generationCount = generations;
+}
+
+static void BM_ComputeLiteralLargePopulation(benchmark::State& st)
+{
+    DiscardOutput out;
+    for (auto _ : st) {
+        st.PauseTiming();
+        largePopulation(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)), static_cast<int>(st.range(2)));
+        st.ResumeTiming();
+        benchmark::DoNotOptimize(referenceComputeCommand(out));
+    }
+}
+BENCHMARK(BM_ComputeLiteralLargePopulation)->Args({100000, 20000, 20})->Iterations(1)->Unit(benchmark::kSecond);
+
 static void BM_ComputeCommandLargePopulation(benchmark::State& st)
 {
     DiscardOutput out;
     for (auto _ : st) {
         st.PauseTiming();
-        freshStart(20);
-        problem.populationSize = 100000;
-        problem.parentPoolSize = 20000;
+        largePopulation(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)), static_cast<int>(st.range(2)));
         st.ResumeTiming();
         const ComputeResult r = computeCommand(out);
         benchmark::DoNotOptimize(r.descent.value);
     }
 }
-BENCHMARK(BM_ComputeCommandLargePopulation)->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ComputeCommandLargePopulation)
+    ->Args({100000, 20000, 20})
+    ->Args({1000000, 200000, 2})
+    ->Repetitions(5)
+    ->Iterations(1)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_EnumerationLiteral(benchmark::State& st)
 {

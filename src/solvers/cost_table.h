@@ -97,6 +97,24 @@ public:
         }
         return sum;
     }
+    // Cmax of four gene sequences at once, each bit for bit as evaluate:
+    // the four chains of additions are independent, so the processor
+    // overlaps them instead of waiting on each rounding in turn.
+    void evaluateFour(const std::int8_t* const seq[4], float result[4]) const
+    {
+        std::int32_t experienceSum[4] = {0, 0, 0, 0};
+        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int v = 0; v < n_; ++v) {
+            for (int k = 0; k < 4; ++k) {
+                const int j = seq[k][v];
+                experienceSum[k] += e_[j];
+                const long double u = experienceSum[k] <= totalExperience_ ? row(experienceSum[k])[j]
+                                                                           : costBeyondTable(experienceSum[k], j);
+                sum[k] = static_cast<float>(u + static_cast<long double>(sum[k]));
+            }
+        }
+        for (int k = 0; k < 4; ++k) result[k] = sum[k];
+    }
     float evaluateSequence(const JobSeq16& seq) const { return evaluate(seq.data()); }
     float evaluateIndividual(const Individual& individual) const { return evaluate(individual.genes.data()); }
     float evaluateHeuristicOrder(const JobSeq32& seq) const { return evaluate(seq.data()); }

@@ -29,6 +29,8 @@ public:
         return table_ ? table_->evaluateSequence(seq) : evaluateOrder(*state_, seq.data());
     }
     bool usesTable() const { return table_ != nullptr; }
+    // The table, or nullptr when the reference evaluation is used.
+    const CostTable* table() const { return table_; }
 
 private:
     const ProblemState* state_;

@@ -3,10 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "solvers/commands.h"
+#include "solvers/large_buffer.h"
 
 namespace learnsched {
 
@@ -125,9 +128,76 @@ private:
     std::int64_t total_;
 };
 
+// The pass down over every set, in descending order: theta[P] for all P.
+LargeBuffer<float> denseBoundsDown(const CostTable& table, const ExperienceSums& experience,
+                                   const LargeBuffer<float>& best, int n, const Progress& progress)
+{
+    const Set all = (Set{1} << n) - 1;
+    const std::int64_t sets = std::int64_t{1} << n;
+    LargeBuffer<float> theta(static_cast<std::size_t>(sets));
+    theta[all] = best[all];
+    for (Set set = all; set-- > 0;) {
+        if ((set & (kProgressEvery - 1)) == 0) progress.report(sets + (sets - 1 - set));
+        float largest = kMinusInfinity;
+        for (Set rest = all & ~set; rest != 0; rest &= rest - 1) {
+            const int j = std::countr_zero(rest);
+            const Set grown = set | (Set{1} << j);
+            const float limit = theta[grown];
+            if (limit < best[grown]) continue;
+            const float within = largestSumWithin(table.cost(experience(grown), j), limit);
+            if (within > largest) largest = within;
+        }
+        theta[set] = largest;
+    }
+    return theta;
+}
+
+struct BoundsDown {
+    bool complete = false;  // false: too many sets, the dense pass must run
+    std::unordered_map<Set, float> theta;  // every set missing here has -inf
+};
+
+// The pass down over the sets reached through sets on an optimal order.
+BoundsDown sparseBoundsDown(const CostTable& table, const ExperienceSums& experience,
+                            const LargeBuffer<float>& best, int n, std::size_t limitOfSets)
+{
+    const Set all = (Set{1} << n) - 1;
+    BoundsDown r;
+    std::vector<Set> level{all}, below;
+    r.theta.emplace(all, best[all]);
+    for (int size = n; size > 0 && !level.empty(); --size) {
+        below.clear();
+        for (const Set set : level) {
+            const float limit = r.theta.find(set)->second;
+            if (limit < best[set]) continue;
+            const long double* costs = table.row(experience(set));
+            for (Set rest = set; rest != 0; rest &= rest - 1) {
+                const int j = std::countr_zero(rest);
+                const Set smaller = set & ~(Set{1} << j);
+                const float within = largestSumWithin(costs[j], limit);
+                const auto [it, fresh] = r.theta.try_emplace(smaller, within);
+                if (fresh)
+                    below.push_back(smaller);
+                else if (within > it->second)
+                    it->second = within;
+            }
+            if (r.theta.size() > limitOfSets) return r;
+        }
+        level.swap(below);
+    }
+    r.complete = true;
+    return r;
+}
+
 }  // namespace
 
 FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook)
+{
+    return enumerateFast(table, progressHook, kSparseSetLimit);
+}
+
+FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook,
+                                    std::size_t sparseSetLimit)
 {
     const int n = table.jobCount();
     const Set all = (Set{1} << n) - 1;
@@ -136,7 +206,7 @@ FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationPro
     const ExperienceSums experience(table);
 
     // Pass up: best[P], the lowest running sum over all orders of P.
-    std::vector<float> best(static_cast<std::size_t>(sets));
+    LargeBuffer<float> best(static_cast<std::size_t>(sets));
     best[0] = 0.0f;
     for (Set set = 1; set <= all; ++set) {
         if ((set & (kProgressEvery - 1)) == 0) progress.report(set);
@@ -157,21 +227,24 @@ FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationPro
     // below, and the largest bound of a set on an optimal order always
     // comes through a grown set that is on one too. The others keep -inf,
     // or a bound below their best, which rejects them all the same.
-    std::vector<float> theta(static_cast<std::size_t>(sets));
-    theta[all] = best[all];
-    for (Set set = all; set-- > 0;) {
-        if ((set & (kProgressEvery - 1)) == 0) progress.report(sets + (sets - 1 - set));
-        float largest = kMinusInfinity;
-        for (Set rest = all & ~set; rest != 0; rest &= rest - 1) {
-            const int j = std::countr_zero(rest);
-            const Set grown = set | (Set{1} << j);
-            const float limit = theta[grown];
-            if (limit < best[grown]) continue;
-            const float within = largestSumWithin(table.cost(experience(grown), j), limit);
-            if (within > largest) largest = within;
+    //
+    // So the pass only needs the sets reached from all jobs through sets on
+    // an optimal order: usually a few dozen per level. It goes level by
+    // level, each set handing its bound down to the sets one job smaller.
+    // A bound is a maximum, the same in whatever order its candidates come
+    // (a -0 and a +0 may trade places, which no comparison can tell apart).
+    // Where ties put a large share of all sets on optimal orders, the dense
+    // pass over every set takes over, with the same bounds.
+    const BoundsDown bounds = sparseBoundsDown(table, experience, best, n, sparseSetLimit);
+    std::optional<LargeBuffer<float>> theta;
+    if (!bounds.complete) theta.emplace(denseBoundsDown(table, experience, best, n, progress));
+    auto thetaOf = [&](Set set) {
+        if (bounds.complete) {
+            const auto it = bounds.theta.find(set);
+            return it == bounds.theta.end() ? kMinusInfinity : it->second;
         }
-        theta[set] = largest;
-    }
+        return (*theta)[set];
+    };
 
     // The lexicographically first optimal order: in each slot the
     // lowest-index job that keeps the running sum within its bound.
@@ -183,7 +256,7 @@ FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationPro
             const Set grown = placed | (Set{1} << j);
             if (grown == placed) continue;
             const float next = table.step(sum, experience(grown), j);
-            if (next <= theta[grown]) {
+            if (next <= thetaOf(grown)) {
                 result.order[v] = static_cast<std::int16_t>(j);
                 placed = grown;
                 sum = next;

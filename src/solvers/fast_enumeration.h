@@ -17,10 +17,13 @@
 // the order is then built slot by slot, taking the lowest-index job whose
 // new running sum stays within theta of the grown set.
 //
-// Time O(2^n * n) table steps, memory two single-precision values per set
-// (8 MiB for n = 20) plus the cost table.
+// Time O(2^n * n) table steps up; down, only the few sets on an optimal
+// order (every set where ties make them many). Memory one single-precision
+// value per set (4 MiB for n = 20; twice that when every set is visited on
+// the way down) plus the cost table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -44,10 +47,20 @@ struct FastEnumerationResult {
 // exactly where the cost table applies (fastPathsApply).
 inline bool fastEnumerationApplies(const ProblemState& s) { return fastPathsApply(s); }
 
-// The enumeration's result for the table's instance. Allocates
+// The enumeration's result for the table's instance. Allocates at most
 // 2 * 2^n floats (std::bad_alloc when that fails). Throws CommandCancelled
 // when progress returns false.
 FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progress = {});
+
+// The pass down visits only the sets reached through sets on an optimal
+// order, unless there are more than this many (ties can put most sets on
+// optimal orders); then it visits every set. Both give the same bounds.
+inline constexpr std::size_t kSparseSetLimit = std::size_t{1} << 12;
+
+// enumerateFast with another such limit (0: always every set), so that the
+// two passes down can be compared.
+FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progress,
+                                    std::size_t sparseSetLimit);
 
 // Work units enumerateFast reports as its total for n jobs.
 inline std::int64_t fastEnumerationWork(int n) { return std::int64_t{2} << n; }

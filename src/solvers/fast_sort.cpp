@@ -206,8 +206,16 @@ void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_
             i = next;
         }
         if (last == lo) {
-            // Nothing below the pivot: the partition changes nothing.
+            // Nothing below the pivot: the partition changes nothing. The
+            // records that follow with the pivot's value find nothing below
+            // them either (every record of the range is at least the
+            // pivot), so their partitions change nothing too and are
+            // skipped without a search.
             ++lo;
+            while (lo < hi && p[lo].cmax == pivot) {
+                ++lo;
+                poll.step(1);
+            }
             continue;
         }
         std::swap(p[lo], p[last]);

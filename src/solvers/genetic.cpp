@@ -85,6 +85,146 @@ void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Ind
     }
 }
 
+namespace {
+
+// The generator's step, state <- state * kMultiplier + 1, and the step taken
+// k times at once: state <- state * mul + add.
+constexpr std::uint32_t kMultiplier = 22695477u;
+struct Jump {
+    std::uint32_t mul;
+    std::uint32_t add;
+};
+constexpr Jump jumpOf(int k)
+{
+    Jump j{1u, 0u};
+    for (int i = 0; i < k; ++i) j = Jump{j.mul * kMultiplier, j.add * kMultiplier + 1u};
+    return j;
+}
+constexpr Jump kJump4 = jumpOf(4);
+constexpr int kMaxTrials = kMaxJobs * (kMaxJobs - 1) / 2;
+
+}  // namespace
+
+namespace {
+
+// The walk for N jobs (N = 0: for s.n jobs). With N known when compiled,
+// every trial's positions are constants and the loops unroll, so the
+// walk's sequence can stay in registers.
+template <int N>
+void walkRecords(ProblemState& s, RandomStream& random, std::span<Individual> population, const Evaluator& evaluate,
+                 ProgressGate* gate)
+{
+    const int n = N > 0 ? N : s.n;
+    const int trials = n * (n - 1) / 2;
+    // 1 + floor(r(n-1)/32768) > n div 2 exactly when r(n-1) >= (n div 2) * 32768.
+    const std::int32_t acceptFrom = (n / 2) * 32768;
+    const std::int32_t factor = n - 1;
+
+    JobSeq16 seq = s.bestSeq;   // the walk's accepted state
+    JobSeq16 work = s.workSeq;  // the last trial
+    std::uint32_t states[kMaxTrials + 3];
+    std::int16_t accept[kMaxTrials + 3];
+    std::uint32_t state = random.state();
+    const std::int64_t total = static_cast<std::int64_t>(population.size());
+    const CostTable* const table = evaluate.table();
+    Individual* pending[4];
+    int pendingCount = 0;
+    auto flush = [&] {
+        if (pendingCount == 4) {
+            const std::int8_t* const genes[4] = {pending[0]->genes.data(), pending[1]->genes.data(),
+                                                 pending[2]->genes.data(), pending[3]->genes.data()};
+            float values[4];
+            table->evaluateFour(genes, values);
+            for (int m = 0; m < 4; ++m) pending[m]->cmax = values[m];
+        } else {
+            for (int m = 0; m < pendingCount; ++m) pending[m]->cmax = table->evaluateIndividual(*pending[m]);
+        }
+        pendingCount = 0;
+    };
+    std::int64_t k = 0;
+    for (Individual& record : population) {
+        if (gate && (k & 1023) == 0) gate->check(Phase::InitialPopulation, k, total);
+        ++k;
+        // The record's draws: four chains of the generator jumped by four.
+        states[0] = state * kMultiplier + 1u;
+        for (int t = 1; t < 4; ++t) states[t] = states[t - 1] * kMultiplier + 1u;
+        for (int t = 4; t < trials; ++t) states[t] = states[t - 4] * kJump4.mul + kJump4.add;
+        for (int t = 0; t < trials; ++t) {
+            const std::int32_t r = static_cast<std::int32_t>((states[t] >> 16) & 0x7FFFu);
+            accept[t] = static_cast<std::int16_t>(-static_cast<std::int16_t>(r * factor >= acceptFrom));
+        }
+        state = states[trials - 1];
+        // Every trial but the last (the only one at distance n-1):
+        // exchange, and keep it only if accepted, without a branch the
+        // draws would decide.
+        int t = 0;
+#pragma GCC unroll 20
+        for (int d = 1; d <= n - 2; ++d) {
+#pragma GCC unroll 20
+            for (int i = 0; i + d < n; ++i, ++t) {
+                const std::int16_t x = seq[i];
+                const std::int16_t y = seq[i + d];
+                const std::int16_t flip = static_cast<std::int16_t>((x ^ y) & accept[t]);
+                seq[i] = static_cast<std::int16_t>(x ^ flip);
+                seq[i + d] = static_cast<std::int16_t>(y ^ flip);
+            }
+        }
+        // The last trial (0 and n-1) is the record's genes, accepted or not.
+        for (int j = 0; j < n; ++j) work[j] = seq[j];
+        std::swap(work[0], work[n - 1]);
+        if (accept[trials - 1]) {
+            seq[0] = work[0];
+            seq[n - 1] = work[n - 1];
+        }
+        for (int j = 0; j < kMaxJobs; ++j)
+            record.genes[j] = j < n ? static_cast<std::int8_t>(work[j]) : std::int8_t{0};
+        random.setState(state);
+        for (int j = 0; j < n; ++j) {
+            s.bestSeq[j] = seq[j];
+            s.workSeq[j] = work[j];
+        }
+        if (!table) {
+            record.cmax = evaluate.individual(record);
+            continue;
+        }
+        // With the table (which reads nothing the walk changes, and reports
+        // and raises nothing) four records are evaluated together, always
+        // before the next progress check.
+        pending[pendingCount++] = &record;
+        if (pendingCount == 4) flush();
+    }
+    flush();
+}
+
+}  // namespace
+
+void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
+                                const Evaluator& evaluate, ProgressGate* gate)
+{
+    switch (s.n) {
+    case 6: walkRecords<6>(s, random, population, evaluate, gate); break;
+    case 7: walkRecords<7>(s, random, population, evaluate, gate); break;
+    case 8: walkRecords<8>(s, random, population, evaluate, gate); break;
+    case 9: walkRecords<9>(s, random, population, evaluate, gate); break;
+    case 10: walkRecords<10>(s, random, population, evaluate, gate); break;
+    case 11: walkRecords<11>(s, random, population, evaluate, gate); break;
+    case 12: walkRecords<12>(s, random, population, evaluate, gate); break;
+    case 13: walkRecords<13>(s, random, population, evaluate, gate); break;
+    case 14: walkRecords<14>(s, random, population, evaluate, gate); break;
+    case 15: walkRecords<15>(s, random, population, evaluate, gate); break;
+    case 16: walkRecords<16>(s, random, population, evaluate, gate); break;
+    case 17: walkRecords<17>(s, random, population, evaluate, gate); break;
+    case 18: walkRecords<18>(s, random, population, evaluate, gate); break;
+    case 19: walkRecords<19>(s, random, population, evaluate, gate); break;
+    case 20: walkRecords<20>(s, random, population, evaluate, gate); break;
+    default:
+        if (s.n >= 2 && s.n <= kMaxJobs)
+            walkRecords<0>(s, random, population, evaluate, gate);
+        else
+            buildInitialPopulation(s, random, population, evaluate, gate);
+    }
+}
+
 // ----------------------------------------------------------------------- sort
 
 void swapIndividuals(Individual& x, Individual& y) noexcept
@@ -155,8 +295,13 @@ std::pair<Genes, Genes> pmxChildren(const Genes& first, const Genes& second, int
     return {child1, child2};
 }
 
-void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
-               PmxSegments& segments, const Evaluator& evaluate)
+namespace {
+
+// Steps 1 to 8 of a pair: the draws, the crossover and the mutation; the
+// children's ranks are returned, their cmax is left to the caller.
+std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, RandomStream& random,
+                                                    std::span<Individual> population, std::int32_t p,
+                                                    PmxSegments& segments)
 {
     const int n = s.n;
     const int pmxStart = s.pmxStart;
@@ -204,6 +349,17 @@ void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual
         std::swap(child2.genes[n - 2], child2.genes[n - 1]);
     }
 
+    return {c1, c2};
+}
+
+}  // namespace
+
+void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
+               PmxSegments& segments, const Evaluator& evaluate)
+{
+    const auto [c1, c2] = breedChildren(s, random, population, p, segments);
+    Individual& child1 = population[static_cast<std::size_t>(c1)];
+    Individual& child2 = population[static_cast<std::size_t>(c2)];
     child1.cmax = evaluate.individual(child1);
     child2.cmax = evaluate.individual(child2);
 }
@@ -213,9 +369,42 @@ void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Ind
 {
     PmxSegments segments{};
     const std::int32_t pairCount = s.parentPoolSize / 2;
-    for (std::int32_t p = 0; p < pairCount; ++p) {
-        breedPair(s, random, population, p, segments, evaluate);
-        if (poll) poll->step(4);
+    const CostTable* const table = sorter ? evaluate.table() : nullptr;
+    if (table) {
+        // The fast run evaluates its children in batches. No pair reads a
+        // cmax (parents are taken by rank, children only written to the
+        // replacement zone, which holds no parent), so a child's cmax may be
+        // computed at any time before the re-sort, from its final genes: a
+        // slot written twice in a batch is evaluated twice from the same
+        // genes. The table reports and raises nothing, and every batch is
+        // evaluated before the cancel poll, so a cancel finds the same
+        // population as the one pair at a time.
+        constexpr int kBatchPairs = 8;
+        for (std::int32_t p = 0; p < pairCount; p += kBatchPairs) {
+            const int pairs = pairCount - p < kBatchPairs ? static_cast<int>(pairCount - p) : kBatchPairs;
+            Individual* children[2 * kBatchPairs];
+            for (int k = 0; k < pairs; ++k) {
+                const auto [c1, c2] = breedChildren(s, random, population, p + k, segments);
+                children[2 * k] = &population[static_cast<std::size_t>(c1)];
+                children[2 * k + 1] = &population[static_cast<std::size_t>(c2)];
+            }
+            const int count = 2 * pairs;
+            int k = 0;
+            for (; k + 4 <= count; k += 4) {
+                const std::int8_t* const genes[4] = {children[k]->genes.data(), children[k + 1]->genes.data(),
+                                                     children[k + 2]->genes.data(), children[k + 3]->genes.data()};
+                float values[4];
+                table->evaluateFour(genes, values);
+                for (int m = 0; m < 4; ++m) children[k + m]->cmax = values[m];
+            }
+            for (; k < count; ++k) children[k]->cmax = table->evaluateIndividual(*children[k]);
+            if (poll) poll->step(static_cast<std::uint32_t>(4 * pairs));
+        }
+    } else {
+        for (std::int32_t p = 0; p < pairCount; ++p) {
+            breedPair(s, random, population, p, segments, evaluate);
+            if (poll) poll->step(4);
+        }
     }
     const std::int32_t last = static_cast<std::int32_t>(population.size()) - 1;
     if (sorter)
@@ -310,7 +499,10 @@ GeneticRun runGeneticPipeline(ProblemState& s, RandomStream& random, const Evalu
     const std::int32_t last = population.size() - 1;
 
     run.startSeconds = storeSingle(clockSeconds());
-    buildInitialPopulation(s, random, records, evaluate, &gate);
+    if (fast)
+        buildInitialPopulationFast(s, random, records, evaluate, &gate);
+    else
+        buildInitialPopulation(s, random, records, evaluate, &gate);
     if (fast)
         sorter.sort(records, 0, last, &poll);
     else

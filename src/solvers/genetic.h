@@ -61,6 +61,19 @@ private:
 void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Individual> population,
                             const Evaluator& evaluate, ProgressGate* gate = nullptr);
 
+// The same walk, records, draws and shared sequences as
+// buildInitialPopulation, bit for bit, done in place: an exchange is made
+// in the walk's own sequence and undone by the same branch-free exchange
+// when its draw rejects it, instead of copying the sequence twice a trial.
+// A record's draws are taken ahead, four streams at a time (the generator
+// jumped by four), so the walk does not wait on each multiplication. The
+// stream, s.bestSeq and s.workSeq are brought up to date after every
+// record, so whatever stops the walk leaves them as the reference leaves
+// them. With a table, records are evaluated four at a time, each batch
+// before the next progress check.
+void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
+                                const Evaluator& evaluate, ProgressGate* gate = nullptr);
+
 // Exchanges two records whole, genes and cmax together.
 void swapIndividuals(Individual& x, Individual& y) noexcept;
 
@@ -104,13 +117,17 @@ std::pair<Genes, Genes> pmxChildren(const Genes& first, const Genes& second, int
 void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
                PmxSegments& segments, const Evaluator& evaluate);
 
-// How the pipeline re-sorts its population: the reference sort, or the
-// fast sorter (the same exchanges in the same order).
+// The pipeline's parts: the reference walk and sort, or the fast ones
+// (buildInitialPopulationFast and the fast sorter: the same draws and
+// exchanges in the same order).
 enum class PopulationSort { Reference, Fast };
 
 // One generation: segments zeroed, pairs 0..h-1 with h = parentPoolSize div 2,
 // then the whole population re-sorted by the fast sorter when one is given,
-// by the reference sort otherwise. Polls for cancellation through `poll`.
+// by the reference sort otherwise. With the fast sorter and a table, the
+// children are evaluated in batches of a few pairs, four at a time (the
+// same values: nothing reads a child's cmax before the re-sort). Polls for
+// cancellation through `poll`.
 void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Individual> population,
                       const Evaluator& evaluate, FastPopulationSorter* sorter = nullptr, CancelPoll* poll = nullptr);
 
