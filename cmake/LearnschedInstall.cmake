@@ -42,7 +42,9 @@ endfunction()
 # `TARGET --version`, MANUAL being the line of its NAME section, and installs
 # it. The program's --version prints "TARGET VERSION" on its first line.
 # Sections the help does not give (SYNOPSIS, SEE ALSO, ...) come from
-# data/man/TARGET.h2m, if there is one, in help2man's include format.
+# data/man/TARGET.h2m, if there is one, in help2man's include format. The
+# program runs on Qt's offscreen platform, so a build without a display can
+# make the page of one that uses Qt.
 function(learnsched_install_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "MANUAL" "")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -70,7 +72,8 @@ function(learnsched_install_program target)
   add_custom_command(
     OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${LEARNSCHED_HELP2MAN} --no-info --section=1 --name=${arg_MANUAL}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+            ${LEARNSCHED_HELP2MAN} --no-info --section=1 --name=${arg_MANUAL}
             ${include_option} --output=${page} $<TARGET_FILE:${target}>
     DEPENDS ${target} ${include_file}
     COMMENT "Making the manual page of ${target} from its --help"
