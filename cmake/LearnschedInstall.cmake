@@ -44,7 +44,8 @@ endfunction()
 # Sections the help does not give (SYNOPSIS, SEE ALSO, ...) come from
 # data/man/TARGET.h2m, if there is one, in help2man's include format. The
 # program runs on Qt's offscreen platform, so a build without a display can
-# make the page of one that uses Qt.
+# make the page of one that uses Qt, and in a UTF-8 locale, so that help
+# texts in Polish keep their letters.
 function(learnsched_install_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "MANUAL" "")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -73,7 +74,7 @@ function(learnsched_install_program target)
     OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-            ${LEARNSCHED_HELP2MAN} --no-info --section=1 --name=${arg_MANUAL}
+            ${LEARNSCHED_HELP2MAN} --no-info --locale=C.UTF-8 --section=1 --name=${arg_MANUAL}
             ${include_option} --output=${page} $<TARGET_FILE:${target}>
     DEPENDS ${target} ${include_file}
     COMMENT "Making the manual page of ${target} from its --help"
