@@ -246,6 +246,18 @@ TEST(Driver, StepsThatCannotBeReadChangeNothingAndExitWithTwo)
     EXPECT_NE(help.out.find("set FIELD TEXT"), std::string::npos);
 }
 
+TEST(Driver, VersionIsTheProjectsAndRunsNoStep)
+{
+    const DriverRun r = cli({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], std::string("learnsched-cli ") + LEARNSCHED_VERSION);
+    EXPECT_EQ(r.out.find("HCmax="), std::string::npos);
+    // Anywhere else it is a step that cannot be read.
+    EXPECT_EQ(cli({"print", "--version"}).exitCode, 2);
+}
+
 // ------------------------------------------------------ seeded runs, trace
 
 namespace {

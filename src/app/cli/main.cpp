@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "app/cli/driver_text.h"
 #include "model/number_text.h"
 #include "model/random_source.h"
@@ -270,6 +271,11 @@ int main(int argc, char** argv)
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << kUsage;
+        endOfStep();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "learnsched-cli " << kVersion << '\n' << kVersionNotice;
         endOfStep();
         return 0;
     }
