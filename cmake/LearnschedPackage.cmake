@@ -43,7 +43,10 @@ of it with a swap descent, and complete enumeration, which gives the exact
 optimum. Every value is computed with a fixed rounding and the random source
 is never seeded, so results reproduce to the last bit.
 .
-The package holds the window (learnsched, in Polish) and the headless driver
-learnsched-cli, which replays the window's actions for scripted experiments.")
+The package holds the window (learnsched, in Polish), the headless driver
+learnsched-cli, which replays the window's actions for scripted experiments,
+and the tuning lab learnsched-lab, which runs experiments with the genetic
+algorithm over many instances and configurations, stores them, and reports
+them with statistical tests and plots.")
 
 include(CPack)

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "lab/solver_run.h"
+#include "app/version.h"
 #include "lab/experiment.h"
 #include "lab/report.h"
 #include "lab/runner.h"
@@ -52,6 +53,7 @@ const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
   irace-runner CONFIG_ID INSTANCE_ID SEED INSTANCE_FILE [--los N] [--lpokolen N]
                [--prodzicielska N] [--pmx1 N] [--pmutacji N]
         jeden przebieg dla irace; wypisuje RPD najlepszego osobnika AG
+  --help | --version
 )";
 
 [[noreturn]] void usage(const std::string& why)
@@ -358,6 +360,10 @@ int main(int argc, char** argv)
     }
     if (args[0] == "--help" || args[0] == "-h") {
         std::cout << kUsage;
+        return 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "learnsched-lab " << kVersion << '\n' << kVersionNotice;
         return 0;
     }
     const std::string cmd = args[0].toStdString();
