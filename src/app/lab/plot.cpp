@@ -168,6 +168,9 @@ std::vector<std::string> writePlots(const std::vector<PlotSeries>& series, const
             }
             gens = std::max(gens, static_cast<int>(s.median.size()) - 1);
             auto* band = new QAreaSeries(upper, lower);
+            // The area series draws its bounds but does not own them.
+            upper->setParent(band);
+            lower->setParent(band);
             QColor c = colour(i);
             QColor fill = c;
             fill.setAlpha(50);
