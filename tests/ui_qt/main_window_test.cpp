@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QEventLoop>
 #include <QCloseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -234,6 +235,49 @@ private slots:
                                    QStringLiteral("Info")}));
         QCOMPARE(w_->koniecAction()->text(), QStringLiteral("koniec"));
         QVERIFY(!w_->infoAction()->menu());
+    }
+
+    // "Plik" holds the two instance items above "koniec"; what they do once
+    // their dialog has given a path: a saved instance loads back, a refused
+    // file shows its error and changes nothing, and the next dialog opens in
+    // the folder last used.
+    void instanceFilesFromTheFileMenu()
+    {
+        QStringList items;
+        for (QAction* a : w_->menuBar()->actions().first()->menu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(items, (QStringList{QStringLiteral("Otwórz instancję…"), QStringLiteral("Zapisz instancję…"),
+                                     QStringLiteral("-"), QStringLiteral("koniec")}));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString saved = dir.filePath(QStringLiteral("domyslna.txt"));
+        const ProblemState before = problem;
+        QVERIFY(w_->saveInstanceFile(saved));
+        QCOMPARE(w_->instanceFolder(), dir.path());
+        w_->losujButton()->click();
+        QVERIFY(problem.a[0] != before.a[0]);
+
+        const QString bad = dir.filePath(QStringLiteral("zla.txt"));
+        {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("7\n1 2 3\n");
+        }
+        const float drawn = problem.a[0];
+        QVERIFY(!w_->openInstanceFile(bad));
+        QCOMPARE(boxes_->shown.size(), std::size_t{1});
+        QCOMPARE(problem.a[0], drawn);
+
+        QVERIFY(w_->openInstanceFile(saved));
+        QCOMPARE(problem.n, before.n);
+        for (int j = 0; j < before.n; ++j) {
+            QCOMPARE(problem.a[j], before.a[j]);
+            QCOMPARE(problem.b[j], before.b[j]);
+            QCOMPARE(problem.e[j], before.e[j]);
+            QCOMPARE(problem.L[j], before.L[j]);
+        }
+        QCOMPARE(w_->shownText(FieldId::a1), QStringLiteral("380"));
     }
 
     void infoDoesNothing()

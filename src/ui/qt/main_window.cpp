@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,6 +126,16 @@ void MainWindow::connectWidgets()
     connect(w_.button2, &QPushButton::clicked, this, [this] { startCommand(2); });
     connect(w_.losuj, &QPushButton::clicked, this, [this] { form_.losujClick(); });
     connect(w_.koniec, &QAction::triggered, this, [this] { exitProcess_(); });
+    // Menu items move no focus, so no field rule runs before these either.
+    const QString filter = QStringLiteral("Instancje (*.txt);;Wszystkie pliki (*)");
+    connect(w_.openInstance, &QAction::triggered, this, [this, filter] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Otwórz instancję"), instanceFolder_, filter);
+        if (!path.isEmpty()) openInstanceFile(path);
+    });
+    connect(w_.saveInstance, &QAction::triggered, this, [this, filter] {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz instancję"), instanceFolder_, filter);
+        if (!path.isEmpty()) saveInstanceFile(path);
+    });
     for (int p = 1; p <= 4; ++p) {
         connect(w_.presets[p - 1], &QAction::triggered, this, [this, p] {
             form_.parClick(p);
@@ -446,6 +459,18 @@ void MainWindow::presentBox(const QString& caption, const QString& text, bool is
         showProgressDialog();
         boxes_.showErrorBox(progress_, caption, text, false);
     }
+}
+
+bool MainWindow::openInstanceFile(const QString& path)
+{
+    instanceFolder_ = QFileInfo(path).absolutePath();
+    return form_.loadInstance(QFile::encodeName(path).toStdString());
+}
+
+bool MainWindow::saveInstanceFile(const QString& path)
+{
+    instanceFolder_ = QFileInfo(path).absolutePath();
+    return form_.saveInstance(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace learnsched::qt

@@ -55,6 +55,15 @@ public:
     QPushButton* losujButton() const { return w_.losuj; }
     QAction* presetAction(int preset) const { return w_.presets[preset - 1]; }  // 1..4
     QAction* koniecAction() const { return w_.koniec; }
+    QAction* openInstanceAction() const { return w_.openInstance; }
+    QAction* saveInstanceAction() const { return w_.saveInstance; }
+    // What the two file items do once their dialog has given a path: the
+    // form loads or saves the instance (an error shows in its box and
+    // changes nothing), and the path's folder is where the next dialog
+    // opens.
+    bool openInstanceFile(const QString& path);
+    bool saveInstanceFile(const QString& path);
+    QString instanceFolder() const { return instanceFolder_; }
     QAction* infoAction() const { return w_.info; }
     CommandProgressDialog* progressDialog() const { return progress_; }
     // The "Widok" menu and its chart windows.
@@ -131,6 +140,7 @@ private:
     QTimer progressTimer_;
     bool localePending_ = false;
     bool closePending_ = false;
+    QString instanceFolder_;  // the folder of the last instance file opened or saved
 };
 
 }  // namespace learnsched::qt

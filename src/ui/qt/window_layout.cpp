@@ -498,6 +498,11 @@ void Builder::buildMenu()
     bar->setObjectName(QStringLiteral("MainMenu1"));
     QMenu* file = bar->addMenu(QStringLiteral("&Plik"));
     file->setObjectName(QStringLiteral("N1"));
+    w_.openInstance = file->addAction(QStringLiteral("Otwórz instancję…"));
+    w_.openInstance->setObjectName(QStringLiteral("otworzInstancje"));
+    w_.saveInstance = file->addAction(QStringLiteral("Zapisz instancję…"));
+    w_.saveInstance->setObjectName(QStringLiteral("zapiszInstancje"));
+    file->addSeparator();
     w_.koniec = file->addAction(QStringLiteral("koniec"));
     w_.koniec->setObjectName(QStringLiteral("koniec1"));
 

@@ -25,6 +25,8 @@ struct WindowWidgets {
     QPushButton* button2 = nullptr;
     QPushButton* losuj = nullptr;
     std::array<QAction*, 4> presets{};  // par1..par4
+    QAction* openInstance = nullptr;  // "Otwórz instancję…"
+    QAction* saveInstance = nullptr;  // "Zapisz instancję…"
     QAction* koniec = nullptr;
     QAction* info = nullptr;
 };
