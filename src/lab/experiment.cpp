@@ -184,12 +184,9 @@ Ranges presetRanges(int preset)
 
 std::vector<JobData> drawInstances(std::uint32_t seed, std::int32_t n, const Ranges& r, std::int32_t count)
 {
-    // The window's 15-bit generator on a state of our own.
-    std::uint32_t state = seed;
-    auto next15 = [&state] {
-        state = state * 22695477u + 1u;
-        return static_cast<std::int32_t>((state >> 16) & 0x7FFF);
-    };
+    // The window's 15-bit generator on a stream of our own.
+    RandomStream random(seed);
+    auto next15 = [&random] { return random.next15(); };
     std::vector<JobData> out;
     for (std::int32_t k = 0; k < count; ++k) {
         JobData j;
