@@ -169,12 +169,8 @@ Report buildReport(const Store& store)
         return s.size() == 1 ? std::to_string(*s.begin()) : std::string("auto");
     };
     for (std::size_t c = 0; c < cfgs.size(); ++c) {
-        for (auto& [key, a] : acc[c]) {
-            if (key == 0) continue;
-            ConfigRow row;
-            row.config = cfgs[c].id;
-            row.n = std::to_string(key);
-            row.parameters = cfgs[c];
+        // The summaries of one group of runs (one n, or all of them).
+        auto summarizeInto = [&pmxText](ConfigRow& row, const Acc& a) {
             row.pmx1 = pmxText(a.pmx1);
             row.pmx2 = pmxText(a.pmx2);
             row.runs = a.ga.size();
@@ -183,6 +179,14 @@ Report buildReport(const Store& store)
             row.gaSuccess = static_cast<double>(a.gaHit) / static_cast<double>(a.ga.size());
             row.hybridSuccess = static_cast<double>(a.hyHit) / static_cast<double>(a.ga.size());
             row.timeMean = summarize(a.time).mean;
+        };
+        for (auto& [key, a] : acc[c]) {
+            if (key == 0) continue;
+            ConfigRow row;
+            row.config = cfgs[c].id;
+            row.n = std::to_string(key);
+            row.parameters = cfgs[c];
+            summarizeInto(row, a);
             rep.rows.push_back(row);
         }
         ConfigRow row;
@@ -190,15 +194,7 @@ Report buildReport(const Store& store)
         row.n = rep.ns.size() == 1 ? std::to_string(rep.ns[0]) : "all";
         row.parameters = cfgs[c];
         if (acc[c].count(0)) {
-            const Acc& a = acc[c].at(0);
-            row.pmx1 = pmxText(a.pmx1);
-            row.pmx2 = pmxText(a.pmx2);
-            row.runs = a.ga.size();
-            row.ga = summarize(a.ga);
-            row.hybrid = summarize(a.hy);
-            row.gaSuccess = static_cast<double>(a.gaHit) / static_cast<double>(a.ga.size());
-            row.hybridSuccess = static_cast<double>(a.hyHit) / static_cast<double>(a.ga.size());
-            row.timeMean = summarize(a.time).mean;
+            summarizeInto(row, acc[c].at(0));
         } else {
             row.pmx1 = row.pmx2 = "auto";
             row.ga.mean = row.ga.median = row.ga.best = row.ga.worst = row.ga.sd = NAN;
