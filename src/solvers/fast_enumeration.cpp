@@ -1,5 +1,6 @@
 #include "solvers/fast_enumeration.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "solvers/commands.h"
+#include "solvers/forward_kernel.h"
 #include "solvers/large_buffer.h"
 
 namespace learnsched {
@@ -42,6 +44,8 @@ public:
         }
     }
     std::int32_t operator()(Set set) const { return low_[set & (kHalf - 1)] + high_[set >> kHalfBits]; }
+    const std::int32_t* low() const { return low_; }
+    const std::int32_t* high() const { return high_; }
 
 private:
     static constexpr int kHalfBits = 10;
@@ -189,26 +193,11 @@ BoundsDown sparseBoundsDown(const CostTable& table, const ExperienceSums& experi
     return r;
 }
 
-}  // namespace
-
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook)
+// The plain pass up, one set and one step at a time.
+std::uint64_t plainPassUp(const CostTable& table, const ExperienceSums& experience, float* best, Set from, Set to,
+                          const Progress& progress)
 {
-    return enumerateFast(table, progressHook, kSparseSetLimit);
-}
-
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook,
-                                    std::size_t sparseSetLimit)
-{
-    const int n = table.jobCount();
-    const Set all = (Set{1} << n) - 1;
-    const std::int64_t sets = std::int64_t{1} << n;
-    const Progress progress(progressHook, fastEnumerationWork(n));
-    const ExperienceSums experience(table);
-
-    // Pass up: best[P], the lowest running sum over all orders of P.
-    LargeBuffer<float> best(static_cast<std::size_t>(sets));
-    best[0] = 0.0f;
-    for (Set set = 1; set <= all; ++set) {
+    for (Set set = from; set <= to; ++set) {
         if ((set & (kProgressEvery - 1)) == 0) progress.report(set);
         const long double* costs = table.row(experience(set));
         float lowest = kPlusInfinity;
@@ -219,6 +208,98 @@ FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationPro
         }
         best[set] = lowest;
     }
+    return 0;
+}
+
+using ForwardKernel = std::uint64_t (*)(const ForwardTables&, float*, std::uint32_t, std::uint32_t);
+
+ForwardKernel forwardKernel(SimdLevel level)
+{
+    switch (level) {
+    case SimdLevel::Avx512:
+        return forwardBlocksAvx512;
+    case SimdLevel::Avx2:
+        return forwardBlocksAvx2;
+    case SimdLevel::Portable:
+        break;
+    }
+    return forwardBlocksPortable;
+}
+
+// best[P] for every set P: the lowest running sum over all orders of P.
+// With a level, eight sets at a time through that level's kernel (see
+// forward_kernel.h); without one, the plain pass. The same values, and the
+// same progress reports, either way. Returns the kernel's count of steps
+// done again in extended precision.
+std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, float* best, const Progress& progress,
+                     std::optional<SimdLevel> level)
+{
+    const int n = table.jobCount();
+    const Set all = (Set{1} << n) - 1;
+    best[0] = 0.0f;
+    if (!level || n < 3) return plainPassUp(table, experience, best, 1, all, progress);
+
+    const std::size_t stride = static_cast<std::size_t>(table.totalExperience()) + 1;
+    std::vector<double> costHigh(static_cast<std::size_t>(n) * stride, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (std::int32_t e = 1; e <= table.totalExperience(); ++e)
+            costHigh[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(e)] =
+                static_cast<double>(table.cost(e, j));
+    ForwardTables t;
+    t.n = n;
+    t.stride = stride;
+    t.costHigh = costHigh.data();
+    t.costExact = table.row(0);
+    t.experienceLow = experience.low();
+    t.experienceHigh = experience.high();
+
+    const ForwardKernel kernel = forwardKernel(*level);
+    constexpr std::uint32_t kBlocksBetweenReports = kProgressEvery / 8;
+    const std::uint32_t blocks = static_cast<std::uint32_t>((all + 1) / 8);
+    std::uint64_t exact = 0;
+    for (std::uint32_t block = 0; block < blocks; block += kBlocksBetweenReports) {
+        if (block > 0) progress.report(static_cast<std::int64_t>(block) * 8);
+        exact += kernel(t, best, block, std::min(blocks, block + kBlocksBetweenReports));
+    }
+    return exact;
+}
+
+}  // namespace
+
+FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook)
+{
+    return enumerateFast(table, progressHook, kSparseSetLimit);
+}
+
+FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook,
+                                    std::size_t sparseSetLimit)
+{
+    return enumerateFast(table, progressHook, sparseSetLimit, simdLevel());
+}
+
+EnumerationPassUp enumerationPassUp(const CostTable& table, std::optional<SimdLevel> level)
+{
+    const ExperienceSums experience(table);
+    const EnumerationProgress none;
+    const Progress progress(none, fastEnumerationWork(table.jobCount()));
+    EnumerationPassUp r;
+    r.best.resize(std::size_t{1} << table.jobCount());
+    r.extendedSteps = passUp(table, experience, r.best.data(), progress, level);
+    return r;
+}
+
+FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook,
+                                    std::size_t sparseSetLimit, std::optional<SimdLevel> level)
+{
+    const int n = table.jobCount();
+    const Set all = (Set{1} << n) - 1;
+    const std::int64_t sets = std::int64_t{1} << n;
+    const Progress progress(progressHook, fastEnumerationWork(n));
+    const ExperienceSums experience(table);
+
+    // Pass up: best[P], the lowest running sum over all orders of P.
+    LargeBuffer<float> best(static_cast<std::size_t>(sets));
+    passUp(table, experience, &best[0], progress, level);
 
     // Pass down: theta[P], the largest running sum after the set P from
     // which the remaining jobs can still end at the optimum. Only sets that

@@ -17,7 +17,9 @@
 // the order is then built slot by slot, taking the lowest-index job whose
 // new running sum stays within theta of the grown set.
 //
-// Time O(2^n * n) table steps up; down, only the few sets on an optimal
+// Time O(2^n * n) table steps up (eight sets at a time, in double precision
+// where a guard proves the single-precision result the same: see
+// forward_kernel.h); down, only the few sets on an optimal
 // order (every set where ties make them many). Memory one single-precision
 // value per set (4 MiB for n = 20; twice that when every set is visited on
 // the way down) plus the cost table.
@@ -26,9 +28,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "model/problem_state.h"
 #include "solvers/cost_table.h"
+#include "solvers/simd_level.h"
 
 namespace learnsched {
 
@@ -61,6 +66,21 @@ inline constexpr std::size_t kSparseSetLimit = std::size_t{1} << 12;
 // two passes down can be compared.
 FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progress,
                                     std::size_t sparseSetLimit);
+
+// enumerateFast with the pass up done by the kernel of a given level (it
+// must be supported), or by the plain pass (nullopt). The others use
+// simdLevel(). Every choice gives the same result.
+FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progress,
+                                    std::size_t sparseSetLimit, std::optional<SimdLevel> level);
+
+// The pass up alone, for the tests and benchmarks: the lowest running sum
+// of every set of jobs, and how many steps the kernel's guard sent back to
+// extended precision.
+struct EnumerationPassUp {
+    std::vector<float> best;
+    std::uint64_t extendedSteps = 0;
+};
+EnumerationPassUp enumerationPassUp(const CostTable& table, std::optional<SimdLevel> level);
 
 // Work units enumerateFast reports as its total for n jobs.
 inline std::int64_t fastEnumerationWork(int n) { return std::int64_t{2} << n; }

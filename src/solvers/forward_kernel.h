@@ -1,0 +1,58 @@
+// The enumeration's pass up, eight sets at a time, in double precision
+// where a guard shows that the result is the one extended precision gives.
+//
+// Each step of the pass up is round_single(round_extended(u + b)), with u
+// the extended cost of the job at the grown set's experience sum and b the
+// single-precision best of the smaller set. The kernels compute
+// t = round_double(uh + b) instead, with uh = round_double(u), and take
+// round_single(t) when
+//   (1) t is a normal number of at least 2^-120 in magnitude,
+//   (2) |uh| <= 4 |t|, and
+//   (3) t lies at least 8 units of its last place (in double) away from
+//       every point halfway between two neighbouring singles.
+// Why that suffices: the exact sum u + b differs from uh + b by |u - uh|,
+// at most half a unit in the last place of uh, which by (2) is at most two
+// units in the last place of t; t differs from uh + b by at most half a
+// unit of its own; the extended sum differs from u + b by half a unit in
+// the last place of an extended value of the size of t, 2^-11 of t's unit.
+// So the extended sum and t lie within 2.6 units of t's last place of each
+// other, and by (3) no halfway point lies between them: rounding to single
+// is monotone and changes value only at halfway points, so both round to
+// the same single. (1) keeps t far from the singles' subnormal range, where
+// the halfway points lie closer together than (3) assumes. The nearest
+// halfway point to t is the one in t's own binade: its position is the low
+// 29 bits of t's significand against 2^28 (a power of two between binades
+// is a single itself, not a halfway point). Where a guard fails the step is
+// done again in extended precision, exactly as the plain pass does it.
+//
+// The kernels take plain tables and nothing else, because each is compiled
+// for its own instruction set: nothing they define may be shared with code
+// compiled for another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace learnsched {
+
+struct ForwardTables {
+    int n = 0;                                    // at least 3
+    std::size_t stride = 0;                       // entries per job in costHigh
+    const double* costHigh = nullptr;             // [j * stride + E]: round_double(u(j, E))
+    const long double* costExact = nullptr;       // [E * n + j]: u(j, E)
+    const std::int32_t* experienceLow = nullptr;  // [set & 1023]: experience sum of those jobs
+    const std::int32_t* experienceHigh = nullptr; // [set >> 10]
+};
+
+// best[s] for every set s of blocks firstBlock .. endBlock - 1 (sets 8 * b
+// to 8 * b + 7), from the best of their subsets, which must already be
+// there: blocks in ascending order, best[0] given. Returns the number of
+// steps that the guard sent to extended precision.
+std::uint64_t forwardBlocksPortable(const ForwardTables& t, float* best, std::uint32_t firstBlock,
+                                    std::uint32_t endBlock);
+std::uint64_t forwardBlocksAvx2(const ForwardTables& t, float* best, std::uint32_t firstBlock,
+                                std::uint32_t endBlock);
+std::uint64_t forwardBlocksAvx512(const ForwardTables& t, float* best, std::uint32_t firstBlock,
+                                  std::uint32_t endBlock);
+
+}  // namespace learnsched

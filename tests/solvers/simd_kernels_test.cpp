@@ -1,0 +1,159 @@
+// The vector kernels against the plain code they stand for: every level
+// this processor can run gives the plain pass up's value for every set, bit
+// for bit, on instances of every kind, on instances built so that the
+// double-precision guard fails (halfway sums, cancellation), and in whole
+// enumerations with the same progress reports. The portable level runs on
+// every machine; a stage of scripts/test runs the whole suite with
+// LEARNSCHED_SIMD=portable.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fast_test_instances.h"
+#include "solver_fixture.h"
+#include "solvers/cost_table.h"
+#include "solvers/fast_enumeration.h"
+#include "solvers/simd_level.h"
+
+using namespace learnsched;
+using namespace learnsched::testing;
+
+namespace {
+
+using SimdKernels = SolverTest;
+
+std::vector<SimdLevel> supportedLevels()
+{
+    std::vector<SimdLevel> levels;
+    for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx2, SimdLevel::Avx512})
+        if (simdLevelSupported(level)) levels.push_back(level);
+    return levels;
+}
+
+// The first set whose value differs, or -1.
+std::int64_t firstDifference(const std::vector<float>& x, const std::vector<float>& y)
+{
+    if (x.size() != y.size()) return 0;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        if (std::bit_cast<std::uint32_t>(x[k]) != std::bit_cast<std::uint32_t>(y[k])) return static_cast<std::int64_t>(k);
+    return -1;
+}
+
+// Returns the steps the kernels sent back to extended precision.
+std::uint64_t expectSamePassUp(const ProblemState& s, const std::string& what)
+{
+    const auto table = CostTable::build(s);
+    if (!table) {
+        ADD_FAILURE() << what << ": the fast path does not apply";
+        return 0;
+    }
+    const EnumerationPassUp plain = enumerationPassUp(*table, std::nullopt);
+    EXPECT_EQ(plain.extendedSteps, 0u);
+    std::uint64_t extended = 0;
+    for (SimdLevel level : supportedLevels()) {
+        const EnumerationPassUp fast = enumerationPassUp(*table, level);
+        const std::int64_t k = firstDifference(plain.best, fast.best);
+        EXPECT_EQ(k, -1) << what << ", " << simdLevelName(level) << ": set " << k << " plain "
+                         << (k >= 0 ? plain.best[static_cast<std::size_t>(k)] : 0.0f) << " kernel "
+                         << (k >= 0 ? fast.best[static_cast<std::size_t>(k)] : 0.0f);
+        extended += fast.extendedSteps;
+    }
+    return extended;
+}
+
+TEST_F(SimdKernels, TheLevelInUseIsSupported)
+{
+    EXPECT_TRUE(simdLevelSupported(simdLevel()));
+    EXPECT_TRUE(simdLevelSupported(SimdLevel::Portable));
+}
+
+TEST_F(SimdKernels, PassUpAgreesWithThePlainPassOnEveryKind)
+{
+    std::mt19937 g(20261216);
+    for (Kind kind : allKinds())
+        for (int n : {3, 4, 9, 14})
+            for (int rep = 0; rep < 3; ++rep)
+                expectSamePassUp(makeInstance(kind, n, g), kindName(kind) + ", n = " + std::to_string(n));
+    problem.n = 20;
+    expectSamePassUp(problem, "the default instance, n = 20");
+}
+
+TEST_F(SimdKernels, StepsTheGuardRefusesAreDoneInExtendedPrecision)
+{
+    // Whole a's near 2^23, no learning: the sums of three or more jobs lie
+    // above 2^24, where every odd whole number is halfway between two
+    // singles and ties go to the even one.
+    ProblemState halfway;
+    halfway.n = 12;
+    for (int j = 0; j < halfway.n; ++j) {
+        halfway.a[j] = static_cast<float>((1 << 23) + 2 * j + 1);
+        halfway.b[j] = 0.0f;
+        halfway.e[j] = 1;
+        halfway.L[j] = 0.0f;
+    }
+    // Costs of both signs whose running sums come close to zero, so that a
+    // cost is far larger than the sum it makes.
+    ProblemState cancelling;
+    cancelling.n = 12;
+    for (int j = 0; j < cancelling.n; ++j) {
+        cancelling.a[j] = j % 2 ? 1000.0f + 0.1f * static_cast<float>(j) : 0.0f;
+        cancelling.b[j] = j % 2 ? 0.0f : 1.0f;
+        cancelling.e[j] = 1;
+        cancelling.L[j] = j % 2 ? 0.0f : 1.0f;
+        if (j % 2 == 0) cancelling.a[j] = -999.95f - 0.1f * static_cast<float>(j), cancelling.L[j] = 0.0f;
+    }
+    EXPECT_GT(expectSamePassUp(halfway, "sums halfway between singles"), 0u);
+    // Job p's cost 2^24 + 2^-38 needs more bits than a double has: after a
+    // job q of cost 1 the extended sum lies just above the halfway point
+    // 2^24 + 1 and rounds up to 2^24 + 2, where the double sum would fall
+    // on it and go to the even 2^24. Once with p, q among the jobs the
+    // kernels take eight sets at a time, once among those they take in turn.
+    for (const auto& [p, q] : {std::pair{3, 4}, std::pair{0, 1}}) {
+        ProblemState offByAHalf;
+        offByAHalf.n = 6;
+        for (int j = 0; j < offByAHalf.n; ++j) {
+            offByAHalf.a[j] = 100.0f + static_cast<float>(j), offByAHalf.b[j] = 0.0f;
+            offByAHalf.e[j] = 1, offByAHalf.L[j] = 0.0f;
+        }
+        offByAHalf.a[p] = 16777216.0f, offByAHalf.b[p] = -0x1p-38f;
+        offByAHalf.a[q] = 0.0f, offByAHalf.b[q] = -1.0f, offByAHalf.L[q] = 1.0f;  // cost E
+        EXPECT_GT(expectSamePassUp(offByAHalf, "extended sum just above a halfway point, jobs " + std::to_string(p) +
+                                                   " and " + std::to_string(q)),
+                  0u);
+    }
+    EXPECT_GT(expectSamePassUp(cancelling, "cancelling costs"), 0u);
+}
+
+TEST_F(SimdKernels, WholeEnumerationsAndTheirProgressAreTheSameAtEveryLevel)
+{
+    std::mt19937 g(7);
+    std::vector<ProblemState> instances{makeInstance(Kind::Par2, 16, g), makeInstance(Kind::ManyTies, 16, g)};
+    problem.n = 20;
+    instances.push_back(problem);
+    for (const ProblemState& s : instances) {
+        const auto table = CostTable::build(s);
+        ASSERT_TRUE(table.has_value());
+        std::vector<std::int64_t> plainReports;
+        const FastEnumerationResult plain = enumerateFast(
+            *table, [&](std::int64_t d, std::int64_t) { return plainReports.push_back(d), true; }, kSparseSetLimit,
+            std::nullopt);
+        for (SimdLevel level : supportedLevels()) {
+            std::vector<std::int64_t> reports;
+            const FastEnumerationResult fast = enumerateFast(
+                *table, [&](std::int64_t d, std::int64_t) { return reports.push_back(d), true; }, kSparseSetLimit,
+                level);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(fast.best), std::bit_cast<std::uint32_t>(plain.best))
+                << simdLevelName(level) << ", n = " << s.n;
+            EXPECT_EQ(fast.order, plain.order) << simdLevelName(level) << ", n = " << s.n;
+            EXPECT_EQ(reports, plainReports) << simdLevelName(level) << ", n = " << s.n;
+        }
+    }
+}
+
+}  // namespace
