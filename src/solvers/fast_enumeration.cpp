@@ -241,12 +241,32 @@ std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, f
 
     const std::size_t stride = static_cast<std::size_t>(table.totalExperience()) + 1;
     std::vector<double> costHigh(static_cast<std::size_t>(n) * stride, 0.0);
+    bool positiveCosts = true;
     for (int j = 0; j < n; ++j)
-        for (std::int32_t e = 1; e <= table.totalExperience(); ++e)
-            costHigh[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(e)] =
-                static_cast<double>(table.cost(e, j));
+        for (std::int32_t e = 1; e <= table.totalExperience(); ++e) {
+            const double uh = static_cast<double>(table.cost(e, j));
+            costHigh[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(e)] = uh;
+            if (!(uh >= 0x1p-100)) positiveCosts = false;
+        }
+    // The lane table holds eight costs per entry: 1.3 MB for 20 jobs with
+    // e up to 100 each. With larger experience sums the kernels gather.
+    constexpr std::size_t kLaneTableLimit = std::size_t{4} << 20;
+    std::vector<double> costLanes;
+    if (costHigh.size() * 8 * sizeof(double) <= kLaneTableLimit) {
+        costLanes.resize(costHigh.size() * 8, 0.0);
+        std::int32_t lane[8];
+        for (int l = 0; l < 8; ++l) lane[l] = experience(static_cast<Set>(l));
+        for (int j = 0; j < n; ++j)
+            for (std::int32_t e = 0; e + lane[7] <= table.totalExperience(); ++e)
+                for (int l = 0; l < 8; ++l)
+                    costLanes[(static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(e)) * 8 +
+                              static_cast<std::size_t>(l)] =
+                        costHigh[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(e + lane[l])];
+    }
     ForwardTables t;
+    t.costLanes = costLanes.empty() ? nullptr : costLanes.data();
     t.n = n;
+    t.positiveCosts = positiveCosts;
     t.stride = stride;
     t.costHigh = costHigh.data();
     t.costExact = table.row(0);

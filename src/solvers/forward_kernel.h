@@ -25,6 +25,10 @@
 // is a single itself, not a halfway point). Where a guard fails the step is
 // done again in extended precision, exactly as the plain pass does it.
 //
+// Where every cost is at least 2^-100 (the usual case: processing times
+// are positive), every best is a sum of such costs, so t >= uh >= 2^-100
+// and (1) and (2) hold for every step; the kernels then test (3) alone.
+//
 // The kernels take plain tables and nothing else, because each is compiled
 // for its own instruction set: nothing they define may be shared with code
 // compiled for another.
@@ -37,8 +41,13 @@ namespace learnsched {
 
 struct ForwardTables {
     int n = 0;                                    // at least 3
+    bool positiveCosts = false;                   // every costHigh entry in use >= 2^-100
     std::size_t stride = 0;                       // entries per job in costHigh
     const double* costHigh = nullptr;             // [j * stride + E]: round_double(u(j, E))
+    // [(j * stride + E) * 8 + l]: costHigh at E + the experience sum of the
+    // jobs 0..2 in l, so that a block's eight costs are one load; null
+    // where that table would be too large (the costs are then gathered).
+    const double* costLanes = nullptr;
     const long double* costExact = nullptr;       // [E * n + j]: u(j, E)
     const std::int32_t* experienceLow = nullptr;  // [set & 1023]: experience sum of those jobs
     const std::int32_t* experienceHigh = nullptr; // [set >> 10]

@@ -80,6 +80,11 @@ TEST_F(SimdKernels, PassUpAgreesWithThePlainPassOnEveryKind)
         for (int n : {3, 4, 9, 14})
             for (int rep = 0; rep < 3; ++rep)
                 expectSamePassUp(makeInstance(kind, n, g), kindName(kind) + ", n = " + std::to_string(n));
+    // Experience sums too large for the table of eight costs per entry:
+    // the kernels gather the costs one by one.
+    ProblemState experienced = makeInstance(Kind::Par1, 9, g);
+    for (int j = 0; j < experienced.n; ++j) experienced.e[j] = 7000 + j;
+    expectSamePassUp(experienced, "experience sums up to 63 036");
     problem.n = 20;
     expectSamePassUp(problem, "the default instance, n = 20");
 }
