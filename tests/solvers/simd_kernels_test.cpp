@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -71,6 +72,9 @@ TEST_F(SimdKernels, TheLevelInUseIsSupported)
 {
     EXPECT_TRUE(simdLevelSupported(simdLevel()));
     EXPECT_TRUE(simdLevelSupported(SimdLevel::Portable));
+    // The stage that runs these tests on the portable kernels must get them.
+    const char* asked = std::getenv("LEARNSCHED_SIMD");
+    if (asked && std::string(asked) == "portable") EXPECT_EQ(simdLevel(), SimdLevel::Portable);
 }
 
 TEST_F(SimdKernels, PassUpAgreesWithThePlainPassOnEveryKind)
