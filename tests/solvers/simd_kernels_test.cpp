@@ -74,7 +74,9 @@ TEST_F(SimdKernels, TheLevelInUseIsSupported)
     EXPECT_TRUE(simdLevelSupported(SimdLevel::Portable));
     // The stage that runs these tests on the portable kernels must get them.
     const char* asked = std::getenv("LEARNSCHED_SIMD");
-    if (asked && std::string(asked) == "portable") EXPECT_EQ(simdLevel(), SimdLevel::Portable);
+    if (asked && std::string(asked) == "portable") {
+        EXPECT_EQ(simdLevel(), SimdLevel::Portable);
+    }
 }
 
 TEST_F(SimdKernels, PassUpAgreesWithThePlainPassOnEveryKind)
