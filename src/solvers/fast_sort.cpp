@@ -4,7 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "model/float_errors.h"
 #include "solvers/genetic.h"
@@ -14,131 +19,186 @@ namespace learnsched {
 namespace {
 
 // Ranges this short are cheaper to scan than to search; once a range is
-// handed to the plain scan it is sorted to the end there, so the tree's
-// entries for it are never read again and need no updates.
+// handed to the plain scan it is sorted to the end there.
 constexpr std::int32_t kScanBelow = 48;
-// Positions probed one by one after a record below the pivot before the
-// tree is searched: records below the pivot often come in runs.
-constexpr std::int32_t kProbe = 4;
+constexpr std::int32_t kFan = 16;
+constexpr float kEmpty = std::numeric_limits<float>::infinity();
 
-// Short ranges go to the literal quicksort itself: scanning them is
-// cheaper than searching, and it makes exactly the exchanges this sorter
-// stands for.
-void scanSort(Individual* p, std::int32_t lo, std::int32_t hi, CancelPoll& poll)
+std::int64_t roundUp(std::int64_t count) { return (count + kFan - 1) / kFan * kFan; }
+
+// Entries of every level for `count` values, and how many levels.
+std::size_t levelEntries(std::int32_t count, int* levels = nullptr, std::int64_t* start = nullptr,
+                         std::int64_t* size = nullptr)
 {
-    sortPopulation(std::span<Individual>(p, static_cast<std::size_t>(hi) + 1), lo, hi, &poll);
+    std::int64_t entries = roundUp(count > 0 ? count : 1);
+    std::int64_t total = 0;
+    int k = 0;
+    for (;;) {
+        if (start) start[k] = total, size[k] = entries;
+        total += entries;
+        ++k;
+        if (entries <= kFan) break;
+        entries = roundUp(entries / kFan);
+    }
+    if (levels) *levels = k;
+    return static_cast<std::size_t>(total);
 }
 
-std::size_t leavesFor(std::int32_t count)
+// Bit k set where p[k] < x, for k = 0..15.
+inline std::uint32_t below(const float* p, float x)
 {
-    return count > 0 ? std::bit_ceil(static_cast<std::uint32_t>(count)) : 0;
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(x);
+    const auto m0 = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(p), v)));
+    const auto m1 = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(p + 4), v)));
+    const auto m2 = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(p + 8), v)));
+    const auto m3 = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(p + 12), v)));
+    return m0 | (m1 << 4) | (m2 << 8) | (m3 << 12);
+#else
+    std::uint32_t m = 0;
+    for (int k = 0; k < kFan; ++k)
+        if (p[k] < x) m |= std::uint32_t{1} << k;
+    return m;
+#endif
 }
 
-float smaller(float x, float y) { return y < x ? y : x; }
+// The least of p[0..15]. (Of two zeros either may come back: the tree is
+// only ever compared with "<", for which they are equal.)
+inline float least(const float* p)
+{
+#if defined(__SSE2__)
+    __m128 m = _mm_min_ps(_mm_min_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4)),
+                          _mm_min_ps(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12)));
+    m = _mm_min_ps(m, _mm_movehl_ps(m, m));
+    m = _mm_min_ss(m, _mm_shuffle_ps(m, m, 1));
+    return _mm_cvtss_f32(m);
+#else
+    float m = p[0];
+    for (int k = 1; k < kFan; ++k) m = p[k] < m ? p[k] : m;
+    return m;
+#endif
+}
 
 }  // namespace
 
 void FastPopulationSorter::reserve(std::int32_t count)
 {
-    tree_.reserve(2 * leavesFor(count));
-    moved_.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count <= 0) return;
+    values_.reserve(levelEntries(count));
+    positions_.reserve(2 * static_cast<std::size_t>(count));
 }
 
 std::size_t FastPopulationSorter::storageBytes(std::int32_t count)
 {
-    return 2 * leavesFor(count) * sizeof(float) + (count > 0 ? static_cast<std::size_t>(count) : 0) * sizeof(std::int32_t);
+    if (count <= 0) return 0;
+    return levelEntries(count) * sizeof(float) + 2 * static_cast<std::size_t>(count) * sizeof(std::int32_t);
 }
 
 void FastPopulationSorter::build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll)
 {
-    const std::int32_t count = hi - lo + 1;
-    origin_ = lo;
-    leaves_ = static_cast<std::int32_t>(std::bit_ceil(static_cast<std::uint32_t>(count)));
-    // Filled in stretches, so that a cancel is heard while a large tree
-    // is first written.
-    // (The storage is reserved; its first writing touches every page of it.)
-    const std::size_t size = 2 * static_cast<std::size_t>(leaves_);
-    constexpr float kEmpty = std::numeric_limits<float>::infinity();
-    constexpr std::size_t kStretch = std::size_t{1} << 16;
-    if (tree_.size() > size) tree_.resize(size);
-    const std::size_t kept = tree_.size();
-    for (std::size_t from = 0; from < kept; from += kStretch) {
-        std::fill(tree_.begin() + static_cast<std::ptrdiff_t>(from),
-                  tree_.begin() + static_cast<std::ptrdiff_t>(std::min(kept, from + kStretch)), kEmpty);
-        poll.step(16384);
-    }
-    while (tree_.size() < size) {
-        tree_.resize(std::min(size, tree_.size() + kStretch), kEmpty);
-        poll.step(16384);
-    }
-    for (std::int32_t k = 0; k < count; ++k) {
-        tree_[leaves_ + k] = population[lo + k].cmax;
+    count_ = hi - lo + 1;
+    const std::size_t entries = levelEntries(count_, &levels_, levelStart_, levelSize_);
+    if (levels_ > kMaxLevels) throw std::length_error("FastPopulationSorter: too many records");
+    // (Reserved storage: the first writing touches its pages, so a cancel
+    // is heard every 2^16 entries.)
+    values_.resize(entries);
+    positions_.resize(2 * static_cast<std::size_t>(count_));
+    float* key = keys();
+    std::int32_t* origin = origins();
+    for (std::int32_t k = 0; k < count_; ++k) {
+        key[k] = population[lo + k].cmax;
+        origin[k] = k;
         if ((k & 65535) == 65535) poll.step(65536);
     }
-    for (std::int32_t node = leaves_ - 1; node >= 1; --node) {
-        tree_[node] = smaller(tree_[2 * node], tree_[2 * node + 1]);
-        if ((node & 65535) == 0) poll.step(65536);
+    std::fill(key + count_, key + levelSize_[0], kEmpty);
+    for (int k = 1; k < levels_; ++k) {
+        const float* below = level(k - 1);
+        float* here = level(k);
+        const std::int64_t used = levelSize_[k - 1] / kFan;
+        for (std::int64_t node = 0; node < used; ++node) {
+            here[node] = least(below + kFan * node);
+            if ((node & 4095) == 4095) poll.step(65536);
+        }
+        std::fill(here + used, here + levelSize_[k], kEmpty);
     }
+    moved_ = 0;
 }
 
-void FastPopulationSorter::update(std::int32_t position, float value)
+std::int32_t FastPopulationSorter::firstBelow(std::int32_t from, float x) const
 {
-    std::int32_t node = leaves_ + (position - origin_);
-    tree_[node] = value;
-    for (node >>= 1; node >= 1; node >>= 1) {
-        const float m = smaller(tree_[2 * node], tree_[2 * node + 1]);
-        if (std::bit_cast<std::uint32_t>(m) == std::bit_cast<std::uint32_t>(tree_[node])) break;
-        tree_[node] = m;
-    }
-}
-
-std::int32_t FastPopulationSorter::firstBelow(std::int32_t from, std::int32_t to, float x) const
-{
-    if (from > to) return -1;
-    std::int32_t left = leaves_ + (from - origin_);
-    std::int32_t right = leaves_ + (to - origin_) + 1;  // one past the end
-    std::int32_t rightNodes[32];
-    int rightCount = 0;
-    std::int32_t found = 0;
-    while (left < right) {
-        if (left & 1) {
-            if (tree_[left] < x) {
-                found = left;
-                break;
+    // Up: the rest of the group of `from`, then the groups after it, one
+    // level higher each time; down: the first child below x, level by
+    // level. Everything after `from` is up to date (see sortRange), so a
+    // node below x always has a child below x.
+    std::int32_t position = from;
+    for (int k = 0; k < levels_; ++k) {
+        if (position >= levelSize_[k]) return -1;
+        const std::int32_t group = position & ~(kFan - 1);
+        const std::uint32_t hits = below(level(k) + group, x) & (~std::uint32_t{0} << (position & (kFan - 1)));
+        if (hits != 0) {
+            std::int32_t node = group + std::countr_zero(hits);
+            while (k > 0) {
+                --k;
+                const std::uint32_t children = below(level(k) + kFan * node, x);
+                if (children == 0) throw std::logic_error("FastPopulationSorter: a node is below its children");
+                node = kFan * node + std::countr_zero(children);
             }
-            ++left;
+            return node < count_ ? node : -1;
         }
-        if (right & 1) rightNodes[rightCount++] = --right;
-        left >>= 1;
-        right >>= 1;
+        position = (position >> 4) + 1;
     }
-    // Nodes taken from the left come before every node taken from the
-    // right, and those lie in descending order of position.
-    while (found == 0 && rightCount > 0) {
-        const std::int32_t node = rightNodes[--rightCount];
-        if (tree_[node] < x) found = node;
-    }
-    if (found == 0) return -1;
-    while (found < leaves_) {
-        found *= 2;
-        if (!(tree_[found] < x)) ++found;
-    }
-    return origin_ + (found - leaves_);
+    return -1;
 }
 
-void FastPopulationSorter::refresh(const Individual* population, std::int32_t from, std::int32_t to, CancelPoll& poll)
+void FastPopulationSorter::refresh(std::int32_t from, std::int32_t to)
 {
-    std::int32_t left = leaves_ + (from - origin_);
-    std::int32_t right = leaves_ + (to - origin_);
-    for (std::int32_t node = left; node <= right; ++node) {
-        tree_[node] = population[origin_ + (node - leaves_)].cmax;
-        if (((node - left) & 65535) == 65535) poll.step(16384);
+    for (int k = 1; k < levels_; ++k) {
+        from >>= 4;
+        to >>= 4;
+        const float* below = level(k - 1);
+        float* here = level(k);
+        for (std::int32_t node = from; node <= to; ++node) here[node] = least(below + kFan * node);
     }
-    for (left >>= 1, right >>= 1; left >= 1; left >>= 1, right >>= 1)
-        for (std::int32_t node = left; node <= right; ++node) {
-            tree_[node] = smaller(tree_[2 * node], tree_[2 * node + 1]);
-            if (((node - left) & 65535) == 65535) poll.step(16384);
+}
+
+void FastPopulationSorter::update(std::int32_t position)
+{
+    for (int k = 1; k < levels_; ++k) {
+        position >>= 4;
+        const float m = least(level(k - 1) + kFan * position);
+        float& node = level(k)[position];
+        if (std::bit_cast<std::uint32_t>(m) == std::bit_cast<std::uint32_t>(node)) return;
+        node = m;
+    }
+}
+
+void FastPopulationSorter::scanSort(std::int32_t lo, std::int32_t hi, CancelPoll& poll)
+{
+    // The literal quicksort's exchanges, on the compact copy.
+    float* key = keys();
+    std::int32_t* origin = origins();
+    const std::int32_t first = lo, end = hi;
+    while (lo < hi) {
+        std::int32_t last = lo;
+        for (std::int32_t i = lo + 1; i <= hi; ++i) {
+            if (key[i] < key[lo]) {
+                ++last;
+                std::swap(key[last], key[i]);
+                std::swap(origin[last], origin[i]);
+            }
         }
+        std::swap(key[lo], key[last]);
+        std::swap(origin[lo], origin[last]);
+        poll.step(1);
+        if (last - lo < hi - last) {
+            scanSort(lo, last - 1, poll);
+            lo = last + 1;
+        } else {
+            scanSort(last + 1, hi, poll);
+            hi = last - 1;
+        }
+    }
+    refresh(first, end);
 }
 
 void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, std::int32_t hi, CancelPoll* given)
@@ -162,48 +222,54 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
         raiseFloatError(FloatErrorKind::InvalidOperation);
     }
     if (hi - lo < kScanBelow) {
-        scanSort(population, lo, hi, poll);
+        sortPopulation(std::span<Individual>(population, static_cast<std::size_t>(hi) + 1), lo, hi, &poll);
         return;
     }
     build(population, lo, hi, poll);
-    sortRange(population, lo, hi, poll);
+    sortRange(0, hi - lo, poll);
+    place(population, lo, poll);
 }
 
-void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_t hi, CancelPoll& poll)
+void FastPopulationSorter::sortRange(std::int32_t lo, std::int32_t hi, CancelPoll& poll)
 {
+    float* const key = keys();
+    std::int32_t* const origin = origins();
+    std::int32_t* const moved = origin + count_;
     while (lo < hi) {
         poll.step(1);
         if (hi - lo < kScanBelow) {
-            scanSort(p, lo, hi, poll);
+            scanSort(lo, hi, poll);
             return;
         }
         // The scan: every record below the pivot, in position order, goes
         // to ++last. The search only looks beyond the record just moved,
         // where nothing has changed yet, so the tree is brought up to date
         // after the scan rather than on every exchange.
-        const float pivot = p[lo].cmax;
+        const float pivot = key[lo];
         std::int32_t last = lo;
-        moved_.clear();
-        std::int32_t i = firstBelow(lo + 1, hi, pivot);
-        while (i >= 0) {
-            poll.step(1);
-            ++last;
-            if (last != i) {
-                std::swap(p[last], p[i]);
-                moved_.push_back(i);
-            }
-            // The next record below the pivot: a few neighbours first, then
-            // the tree.
-            std::int32_t next = -1;
-            const std::int32_t probeEnd = i + kProbe < hi ? i + kProbe : hi;
-            for (std::int32_t k = i + 1; k <= probeEnd; ++k) {
-                if (p[k].cmax < pivot) {
-                    next = k;
-                    break;
+        moved_ = 0;
+        // A group of 16 found to hold records below the pivot is taken
+        // whole: an exchange only touches positions up to the record it
+        // moves, so the rest of the group's comparisons still hold.
+        for (std::int32_t from = lo + 1;;) {
+            const std::int32_t i = firstBelow(from, pivot);
+            if (i < 0 || i > hi) break;
+            const std::int32_t group = i & ~(kFan - 1);
+            std::uint32_t hits = below(key + group, pivot) & (~std::uint32_t{0} << (i & (kFan - 1)));
+            const std::int32_t end = std::min(hi, group + kFan - 1);
+            for (; hits != 0; hits &= hits - 1) {
+                const std::int32_t j = group + std::countr_zero(hits);
+                if (j > end) break;
+                poll.step(1);
+                ++last;
+                if (last != j) {
+                    std::swap(key[last], key[j]);
+                    std::swap(origin[last], origin[j]);
+                    moved[moved_++] = j;
                 }
             }
-            if (next < 0) next = firstBelow(probeEnd + 1, hi, pivot);
-            i = next;
+            from = group + kFan;
+            if (from > hi) break;
         }
         if (last == lo) {
             // Nothing below the pivot: the partition changes nothing. The
@@ -212,31 +278,54 @@ void FastPopulationSorter::sortRange(Individual* p, std::int32_t lo, std::int32_
             // pivot), so their partitions change nothing too and are
             // skipped without a search.
             ++lo;
-            while (lo < hi && p[lo].cmax == pivot) {
+            while (lo < hi && key[lo] == pivot) {
                 ++lo;
                 poll.step(1);
             }
             continue;
         }
-        std::swap(p[lo], p[last]);
+        std::swap(key[lo], key[last]);
+        std::swap(origin[lo], origin[last]);
         // Positions lo..last and the scanned positions that received a
-        // record changed: a few point updates, or one pass over the range
-        // when that is cheaper.
-        const std::int64_t pointWork = 2 * (static_cast<std::int64_t>(moved_.size()) + (last - lo + 1)) *
-                                       std::bit_width(static_cast<std::uint32_t>(leaves_));
-        const std::int32_t reach = moved_.empty() || moved_.back() < last ? last : moved_.back();
-        if (pointWork > 2 * static_cast<std::int64_t>(reach - lo + 1)) {
-            refresh(p, lo, reach, poll);
+        // record changed: their ancestors one by one, or the whole stretch
+        // to the last of them when that is cheaper.
+        const std::int32_t reach = moved_ == 0 || moved[moved_ - 1] < last ? last : moved[moved_ - 1];
+        if (static_cast<std::int64_t>(moved_) * (levels_ - 1) * kFan > static_cast<std::int64_t>(reach - last)) {
+            refresh(lo, reach);
         } else {
-            for (std::int32_t k = lo; k <= last; ++k) update(k, p[k].cmax);
-            for (std::int32_t k : moved_) update(k, p[k].cmax);
+            refresh(lo, last);
+            for (std::int32_t k = 0; k < moved_; ++k) update(moved[k]);
         }
         if (last - lo < hi - last) {
-            sortRange(p, lo, last - 1, poll);
+            sortRange(lo, last - 1, poll);
             lo = last + 1;
         } else {
-            sortRange(p, last + 1, hi, poll);
+            sortRange(last + 1, hi, poll);
             hi = last - 1;
+        }
+    }
+}
+
+void FastPopulationSorter::place(Individual* population, std::int32_t lo, CancelPoll& poll)
+{
+    // Position k receives the record that started at origin[k]: each cycle
+    // of that permutation is followed once, every record moved once.
+    std::int32_t* const origin = origins();
+    Individual* const p = population + lo;
+    for (std::int32_t k = 0; k < count_; ++k) {
+        if ((k & 65535) == 65535) poll.step(16384);
+        if (origin[k] == k) continue;
+        const Individual held = p[k];
+        std::int32_t j = k;
+        for (;;) {
+            const std::int32_t from = origin[j];
+            origin[j] = j;
+            if (from == k) {
+                p[j] = held;
+                break;
+            }
+            p[j] = p[from];
+            j = from;
         }
     }
 }

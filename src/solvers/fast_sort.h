@@ -5,13 +5,19 @@
 // In a partition only the records below the pivot move, each by one
 // exchange in scan order, and a record scanned later is never touched by an
 // earlier exchange. So the records below the pivot can be found by a
-// search in a tree of the minimum cmax over positions (kept up to date on
-// every exchange) instead of by comparing every record with the pivot. A
-// partition in which no record is below the pivot changes nothing and
-// costs one search. On a nearly sorted population, the common case from
+// search in a tree of the minimum cmax over positions (kept up to date
+// after every partition) instead of by comparing every record with the
+// pivot. A partition in which no record is below the pivot changes nothing
+// and costs one search. On a nearly sorted population, the common case from
 // the second sort of a run on, that turns the quicksort's S^2 comparisons
 // into about S log S steps. The arrangement of ties is exactly the
 // quicksort's.
+//
+// The exchanges are made on a compact copy: the cmax values side by side
+// with each record's starting position. The tree has sixteen children per
+// node, so that a node's children are one cache line, compared with the
+// pivot at once. The records themselves move once, to their final places,
+// after the last exchange.
 //
 // A not-a-number: the quicksort compares every record of a range of two or
 // more records in its first partition, so it raises "Invalid floating point
@@ -49,19 +55,38 @@ public:
     void sort(std::span<Individual> population, std::int32_t lo, std::int32_t hi, CancelPoll* poll = nullptr);
 
 private:
-    void sortRange(Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll);
+    // Positions below are counted from the first record of the sort.
     void build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll);
-    void update(std::int32_t position, float value);
-    // The first position in from..to (inclusive) whose cmax is below x, or
-    // -1.
-    std::int32_t firstBelow(std::int32_t from, std::int32_t to, float x) const;
-    // Leaves from..to set again from the population, with their ancestors.
-    void refresh(const Individual* population, std::int32_t from, std::int32_t to, CancelPoll& poll);
+    void sortRange(std::int32_t lo, std::int32_t hi, CancelPoll& poll);
+    // The literal quicksort's exchanges on lo..hi of the compact copy.
+    void scanSort(std::int32_t lo, std::int32_t hi, CancelPoll& poll);
+    // The first position from `from` on whose cmax is below x, or -1.
+    std::int32_t firstBelow(std::int32_t from, float x) const;
+    // The ancestors of positions from..to, set again from their children.
+    void refresh(std::int32_t from, std::int32_t to);
+    // The ancestors of one position, up to the first that does not change.
+    void update(std::int32_t position);
+    // Records lo.. of the population to the places the exchanges gave them.
+    void place(Individual* population, std::int32_t lo, CancelPoll& poll);
 
-    std::vector<float> tree_;  // leaves at leaves_ .. 2 * leaves_ - 1
-    std::vector<std::int32_t> moved_;  // scanned positions that received a record
-    std::int32_t leaves_ = 0;
-    std::int32_t origin_ = 0;  // population position of the first leaf
+    float* level(int k) { return values_.data() + levelStart_[k]; }
+    const float* level(int k) const { return values_.data() + levelStart_[k]; }
+    float* keys() { return values_.data(); }
+    std::int32_t* origins() { return positions_.data(); }
+
+    static constexpr int kMaxLevels = 10;
+    // Level 0 holds the cmax values (then +infinity up to a multiple of 16),
+    // level k + 1 the minimum of each 16 entries of level k; the last level
+    // is one group of 16.
+    std::vector<float> values_;
+    // The record's starting position for each cmax value, then the scanned
+    // positions that received a record in the current partition.
+    std::vector<std::int32_t> positions_;
+    std::int32_t count_ = 0;
+    std::int32_t moved_ = 0;  // how many positions of positions_ follow the origins
+    int levels_ = 0;
+    std::int64_t levelStart_[kMaxLevels] = {};
+    std::int64_t levelSize_[kMaxLevels] = {};
 };
 
 // One sort with a sorter of its own.

@@ -154,32 +154,33 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
 {
     ProblemState s;  // 10 jobs with e = 1: a table of 11 rows of 10 values
     const std::uint64_t table = 11 * 10 * sizeof(long double);
-    s.populationSize = 10'000'000;
+    s.populationSize = 12'000'000;
     s.parentPoolSize = 1000;
     s.generationCount = 20;
     const std::uint64_t mib350 = 350ull << 20;
-    // 240 MB of records, a tree of 2^24 leaves (134.2 MB), 40 MB of moved
-    // positions, 21 trace points, the table and 1 MiB of small pieces.
-    ASSERT_EQ(runMemoryNeed(s).total(), 240'000'000u + 134'217'728u + 40'000'000u + 21u * 24u + table + (1u << 20));
+    // 288 MB of records; the sorter's cmax values with the levels above
+    // them (12 800 032 floats, 51.2 MB) and two positions per record (96
+    // MB); 21 trace points, the table and 1 MiB of small pieces.
+    ASSERT_EQ(runMemoryNeed(s).total(),
+              288'000'000u + 12'800'032u * 4u + 96'000'000u + 21u * 24u + table + (1u << 20));
     const std::string message = refusal(s, mib350);
-    // Up to 2^23 records the tree has 2^24 floats (67.1 MB) and every such
-    // population fits in 350 MiB; beyond, the tree doubles and 28 bytes a
-    // record leave room for fewer than 2^23.
+    // About 36.3 bytes a record: 350 MiB hold 10 090 549 records and the
+    // rest of the run.
     EXPECT_EQ(message,
-              "Populacja 10000000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 415,3 MB, a program "
-              "może dostać 367,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 8388608.");
-    s.populationSize = 8'388'608;
+              "Populacja 12000000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 436,3 MB, a program "
+              "może dostać 367,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 10090549.");
+    s.populationSize = 10'090'549;
     EXPECT_EQ(refusal(s, mib350), "");
-    s.populationSize = 8'388'609;
+    s.populationSize = 10'090'550;
     EXPECT_NE(refusal(s, mib350), "");
 
     // Where the largest population that fits is not above 3 x pool.
     s.populationSize = 100'000;
     s.parentPoolSize = 30'000;
     EXPECT_EQ(refusal(s, 2'000'000),
-              "Populacja 100000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 4,9 MB, a program może "
-              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 24536, a pulę rodzicielską do "
-              "najwyżej 8178.");
+              "Populacja 100000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 4,7 MB, a program może "
+              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 26167, a pulę rodzicielską do "
+              "najwyżej 8722.");
 
     // The trace alone does not fit: fewer generations.
     s.populationSize = 100;
@@ -187,7 +188,7 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     s.generationCount = 2'000'000'000;
     EXPECT_EQ(refusal(s, 4'000'000'000),
               "Populacja 100 osobników przez 2000000000 pokoleń nie zmieści się w pamięci: obliczenie potrzebuje "
-              "48,1 GB, a program może dostać 4,0 GB. Zmniejsz liczbę pokoleń do najwyżej 166622742.");
+              "48,1 GB, a program może dostać 4,0 GB. Zmniejsz liczbę pokoleń do najwyżej 166622747.");
 
     // Nothing of the run fits.
     s.generationCount = 20;
@@ -197,7 +198,7 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
 
 TEST_F(SolverTest, MemoryRefusalComesBeforeTheRunAndKeepsTheHeuristic)
 {
-    // 10^9 records need 24 GB for themselves and 12.6 GB more for the sorter.
+    // 10^9 records need 24 GB for themselves and 12.3 GB more for the sorter.
     problem.populationSize = 1'000'000'000;
     const std::optional<std::uint64_t> available = memoryAvailable();
     if (!available || runMemoryNeed(problem).total() <= *available) GTEST_SKIP() << "this machine has the memory";
@@ -209,7 +210,7 @@ TEST_F(SolverTest, MemoryRefusalComesBeforeTheRunAndKeepsTheHeuristic)
         FAIL() << "not a memory refusal";
     } catch (const Error& e) {
         EXPECT_TRUE(startsWith(e.what(), "Populacja 1000000000 osobników nie zmieści się w pamięci: obliczenie "
-                                         "potrzebuje 36,6 GB"))
+                                         "potrzebuje 36,3 GB"))
             << e.what();
     }
     EXPECT_TRUE(out.wrote(ResultField::HCmax) && out.wrote(ResultField::wynikh));
