@@ -1,6 +1,9 @@
 #include "solvers/genetic.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include <emmintrin.h>
 #include <bit>
 #include <new>
 #include <optional>
@@ -297,8 +300,81 @@ std::pair<Genes, Genes> pmxChildren(const Genes& first, const Genes& second, int
 
 namespace {
 
+// Genes as two vectors of 16 lanes (lanes 20..31 unused), so that a
+// comparison or a replacement covers all of them at once.
+struct GeneLanes {
+    __m128i low, high;
+};
+
+inline GeneLanes loadGenes(const Genes& genes)
+{
+    alignas(16) std::int8_t lanes[32] = {};
+    std::memcpy(lanes, genes.data(), sizeof(Genes));
+    return {_mm_load_si128(reinterpret_cast<const __m128i*>(lanes)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 16))};
+}
+
+// Where x holds `value`, `replacement`; elsewhere x.
+inline GeneLanes replaced(const GeneLanes& x, const GeneLanes& where, std::int8_t value, std::int8_t replacement)
+{
+    const __m128i v = _mm_set1_epi8(value);
+    const __m128i r = _mm_set1_epi8(replacement);
+    const __m128i hitLow = _mm_and_si128(_mm_cmpeq_epi8(x.low, v), where.low);
+    const __m128i hitHigh = _mm_and_si128(_mm_cmpeq_epi8(x.high, v), where.high);
+    return {_mm_or_si128(_mm_and_si128(hitLow, r), _mm_andnot_si128(hitLow, x.low)),
+            _mm_or_si128(_mm_and_si128(hitHigh, r), _mm_andnot_si128(hitHigh, x.high))};
+}
+
+// One child: `own` with `other`'s segment, repaired. mapped[k] starts as
+// own[k] and follows the ascending pass over the segment, for every k at
+// once; then the brought-in genes other[k] are replaced, k ascending, in
+// the lanes the repair scans cover (0..cutStart-1 and cutEnd..n-1).
+Genes pmxChild(const Genes& own, const Genes& other, int n, int cutStart, int cutEnd)
+{
+    alignas(16) std::int8_t insideLanes[32] = {}, outsideLanes[32] = {}, everyLane[32];
+    for (int j = 0; j < kMaxJobs; ++j) {
+        if (j >= cutStart && j < cutEnd) insideLanes[j] = -1;
+        if (j < cutStart || (j >= cutEnd && j < n)) outsideLanes[j] = -1;
+    }
+    std::memset(everyLane, -1, sizeof everyLane);
+    auto lanes = [](const std::int8_t* p) {
+        return GeneLanes{_mm_load_si128(reinterpret_cast<const __m128i*>(p)),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16))};
+    };
+    const GeneLanes inside = lanes(insideLanes), outside = lanes(outsideLanes), every = lanes(everyLane);
+    const GeneLanes ownGenes = loadGenes(own), otherGenes = loadGenes(other);
+
+    GeneLanes mapped = ownGenes;
+    for (int m = cutStart; m < cutEnd; ++m) mapped = replaced(mapped, every, other[m], own[m]);
+    alignas(16) std::int8_t mappedLanes[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(mappedLanes), mapped.low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(mappedLanes + 16), mapped.high);
+
+    GeneLanes child{_mm_or_si128(_mm_and_si128(inside.low, otherGenes.low), _mm_andnot_si128(inside.low, ownGenes.low)),
+                    _mm_or_si128(_mm_and_si128(inside.high, otherGenes.high),
+                                 _mm_andnot_si128(inside.high, ownGenes.high))};
+    for (int k = cutStart; k < cutEnd; ++k) child = replaced(child, outside, other[k], mappedLanes[k]);
+
+    alignas(16) std::int8_t childLanes[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(childLanes), child.low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(childLanes + 16), child.high);
+    Genes genes;
+    std::memcpy(genes.data(), childLanes, sizeof(Genes));
+    return genes;
+}
+
+}  // namespace
+
+std::pair<Genes, Genes> pmxChildrenFast(const Genes& first, const Genes& second, int n, int cutStart, int cutEnd)
+{
+    return {pmxChild(first, second, n, cutStart, cutEnd), pmxChild(second, first, n, cutStart, cutEnd)};
+}
+
+namespace {
+
 // Steps 1 to 8 of a pair: the draws, the crossover and the mutation; the
 // children's ranks are returned, their cmax is left to the caller.
+template <bool kFastCrossover>
 std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, RandomStream& random,
                                                     std::span<Individual> population, std::int32_t p,
                                                     PmxSegments& segments)
@@ -328,7 +404,8 @@ std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, Rando
     Individual& child1 = population[static_cast<std::size_t>(c1)];
     Individual& child2 = population[static_cast<std::size_t>(c2)];
     if (c1 != c2) {
-        const auto [genes1, genes2] = pmxChildren(first.genes, second.genes, n, pmxStart, pmxEnd);
+        const auto [genes1, genes2] = kFastCrossover ? pmxChildrenFast(first.genes, second.genes, n, pmxStart, pmxEnd)
+                                                     : pmxChildren(first.genes, second.genes, n, pmxStart, pmxEnd);
         for (int j = 0; j < n; ++j) child1.genes[j] = genes1[j];
         for (int j = 0; j < n; ++j) child2.genes[j] = genes2[j];
     } else {
@@ -357,7 +434,7 @@ std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, Rando
 void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
                PmxSegments& segments, const Evaluator& evaluate)
 {
-    const auto [c1, c2] = breedChildren(s, random, population, p, segments);
+    const auto [c1, c2] = breedChildren<false>(s, random, population, p, segments);
     Individual& child1 = population[static_cast<std::size_t>(c1)];
     Individual& child2 = population[static_cast<std::size_t>(c2)];
     child1.cmax = evaluate.individual(child1);
@@ -384,7 +461,7 @@ void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Ind
             const int pairs = pairCount - p < kBatchPairs ? static_cast<int>(pairCount - p) : kBatchPairs;
             Individual* children[2 * kBatchPairs];
             for (int k = 0; k < pairs; ++k) {
-                const auto [c1, c2] = breedChildren(s, random, population, p + k, segments);
+                const auto [c1, c2] = breedChildren<true>(s, random, population, p + k, segments);
                 children[2 * k] = &population[static_cast<std::size_t>(c1)];
                 children[2 * k + 1] = &population[static_cast<std::size_t>(c2)];
             }

@@ -110,6 +110,14 @@ void repairChild(Genes& child, const Genes& segment, int k, int first, int last,
 // the same children.
 std::pair<Genes, Genes> pmxChildren(const Genes& first, const Genes& second, int n, int cutStart, int cutEnd);
 
+// The same children, all genes at once. A gene outside the segment is only
+// ever compared with the genes the segment brought in and replaced by
+// their mapped values, which depend on the parents alone; so each gene's
+// end value is the composition, in segment order, of the replacements
+// "brought-in gene at k -> its mapped value", and every gene can take it at
+// the same time. Needs 0 <= cutStart and cutEnd <= 20, as pmxChildren does.
+std::pair<Genes, Genes> pmxChildrenFast(const Genes& first, const Genes& second, int n, int cutStart, int cutEnd);
+
 // Pair p: second parent from ranks 2p+1..2p+h, two child slots from ranks
 // 3P..S-1, pmxChildren over s.pmxStart..s.pmxEnd-1, one mutation draw for
 // both children, then both evaluated. Four draws: r1, r2, r3, r4. Genes

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "model/errors.h"
@@ -437,5 +438,36 @@ TEST_P(Pmx, PureChildrenOnFixedCutPoints)
     const auto [child1, child2] = pmxChildren(first, second, c.n, c.pmxStart, c.pmxEnd);
     EXPECT_EQ(firstN(child1, c.n), c.child1);
     EXPECT_EQ(firstN(child2, c.n), c.child2);
+    const auto [fast1, fast2] = pmxChildrenFast(first, second, c.n, c.pmxStart, c.pmxEnd);
+    EXPECT_EQ(fast1, child1);
+    EXPECT_EQ(fast2, child2);
     EXPECT_EQ(randomState(), state);
+}
+
+// All genes at once against the repair scans: every n, every pair of cut
+// points (an empty or reversed segment, one reaching past n), parents that
+// are permutations and parents that repeat genes (children of a segment
+// wider than two can), and genes beyond n that are not zero.
+TEST(PmxFast, SameChildrenAsTheRepairScans)
+{
+    std::mt19937 g(1216);
+    for (int n = 2; n <= kMaxJobs; ++n)
+        for (int cutStart = 0; cutStart <= kMaxJobs; ++cutStart)
+            for (int cutEnd = 0; cutEnd <= kMaxJobs; ++cutEnd)
+                for (int rep = 0; rep < 6; ++rep) {
+                    Genes first{}, second{};
+                    for (int j = 0; j < kMaxJobs; ++j) first[j] = second[j] = static_cast<std::int8_t>(j < n ? j : 0);
+                    std::shuffle(first.begin(), first.begin() + n, g);
+                    std::shuffle(second.begin(), second.begin() + n, g);
+                    if (rep >= 3) {
+                        // Repeats, and something beyond n.
+                        for (int j = 0; j < kMaxJobs; ++j) {
+                            if (g() % 3u == 0) first[j] = static_cast<std::int8_t>(g() % static_cast<unsigned>(n));
+                            if (g() % 3u == 0) second[j] = static_cast<std::int8_t>(g() % static_cast<unsigned>(n));
+                        }
+                    }
+                    const auto reference = pmxChildren(first, second, n, cutStart, cutEnd);
+                    const auto fast = pmxChildrenFast(first, second, n, cutStart, cutEnd);
+                    ASSERT_EQ(fast, reference) << "n = " << n << ", cut " << cutStart << ".." << cutEnd << ", case " << rep;
+                }
 }
