@@ -103,8 +103,25 @@ constexpr Jump jumpOf(int k)
     for (int i = 0; i < k; ++i) j = Jump{j.mul * kMultiplier, j.add * kMultiplier + 1u};
     return j;
 }
-constexpr Jump kJump4 = jumpOf(4);
 constexpr int kMaxTrials = kMaxJobs * (kMaxJobs - 1) / 2;
+// The step taken t + 1 times, for every trial t of a record: a record's
+// draws are then independent of each other, not a chain.
+struct JumpTable {
+    std::uint32_t mul[kMaxTrials];
+    std::uint32_t add[kMaxTrials];
+};
+constexpr JumpTable jumpTable()
+{
+    JumpTable table{};
+    Jump j{1u, 0u};
+    for (int t = 0; t < kMaxTrials; ++t) {
+        j = Jump{j.mul * kMultiplier, j.add * kMultiplier + 1u};
+        table.mul[t] = j.mul;
+        table.add[t] = j.add;
+    }
+    return table;
+}
+constexpr JumpTable kJumps = jumpTable();
 
 }  // namespace
 
@@ -119,13 +136,12 @@ void walkRecords(ProblemState& s, RandomStream& random, std::span<Individual> po
 {
     const int n = N > 0 ? N : s.n;
     const int trials = n * (n - 1) / 2;
-    // 1 + floor(r(n-1)/32768) > n div 2 exactly when r(n-1) >= (n div 2) * 32768.
-    const std::int32_t acceptFrom = (n / 2) * 32768;
-    const std::int32_t factor = n - 1;
+    // 1 + floor(r(n-1)/32768) > n div 2 exactly when r(n-1) >= (n div 2) * 32768,
+    // that is when r >= ceil((n div 2) * 32768 / (n-1)).
+    const std::int32_t acceptFrom = ((n / 2) * 32768 + (n - 2)) / (n - 1);
 
     JobSeq16 seq = s.bestSeq;   // the walk's accepted state
     JobSeq16 work = s.workSeq;  // the last trial
-    std::uint32_t states[kMaxTrials + 3];
     std::int16_t accept[kMaxTrials + 3];
     std::uint32_t state = random.state();
     const std::int64_t total = static_cast<std::int64_t>(population.size());
@@ -148,15 +164,14 @@ void walkRecords(ProblemState& s, RandomStream& random, std::span<Individual> po
     for (Individual& record : population) {
         if (gate && (k & 1023) == 0) gate->check(Phase::InitialPopulation, k, total);
         ++k;
-        // The record's draws: four chains of the generator jumped by four.
-        states[0] = state * kMultiplier + 1u;
-        for (int t = 1; t < 4; ++t) states[t] = states[t - 1] * kMultiplier + 1u;
-        for (int t = 4; t < trials; ++t) states[t] = states[t - 4] * kJump4.mul + kJump4.add;
+        // The record's draws, each from the state before the record by its
+        // own jump.
         for (int t = 0; t < trials; ++t) {
-            const std::int32_t r = static_cast<std::int32_t>((states[t] >> 16) & 0x7FFFu);
-            accept[t] = static_cast<std::int16_t>(-static_cast<std::int16_t>(r * factor >= acceptFrom));
+            const std::uint32_t drawn = kJumps.mul[t] * state + kJumps.add[t];
+            const std::int32_t r = static_cast<std::int32_t>((drawn >> 16) & 0x7FFFu);
+            accept[t] = static_cast<std::int16_t>(-static_cast<std::int16_t>(r >= acceptFrom));
         }
-        state = states[trials - 1];
+        state = kJumps.mul[trials - 1] * state + kJumps.add[trials - 1];
         // Every trial but the last (the only one at distance n-1):
         // exchange, and keep it only if accepted, without a branch the
         // draws would decide.
