@@ -17,6 +17,7 @@
 #include "model/number_text.h"
 #include "model/random_source.h"
 #include "solvers/run_memory.h"
+#include "solvers/walk_kernel.h"
 
 namespace learnsched {
 
@@ -97,53 +98,69 @@ struct Jump {
     std::uint32_t mul;
     std::uint32_t add;
 };
-constexpr Jump jumpOf(int k)
+Jump jumpOf(std::int64_t k)
 {
     Jump j{1u, 0u};
-    for (int i = 0; i < k; ++i) j = Jump{j.mul * kMultiplier, j.add * kMultiplier + 1u};
+    for (std::int64_t i = 0; i < k; ++i) j = Jump{j.mul * kMultiplier, j.add * kMultiplier + 1u};
     return j;
 }
-constexpr int kMaxTrials = kMaxJobs * (kMaxJobs - 1) / 2;
-// The step taken t + 1 times, for every trial t of a record: a record's
-// draws are then independent of each other, not a chain.
-struct JumpTable {
-    std::uint32_t mul[kMaxTrials];
-    std::uint32_t add[kMaxTrials];
-};
-constexpr JumpTable jumpTable()
+
+using WalkKernel = void (*)(const WalkLanes&, std::uint32_t, std::int8_t*, std::uint8_t*);
+
+WalkKernel walkKernel(SimdLevel level)
 {
-    JumpTable table{};
-    Jump j{1u, 0u};
-    for (int t = 0; t < kMaxTrials; ++t) {
-        j = Jump{j.mul * kMultiplier, j.add * kMultiplier + 1u};
-        table.mul[t] = j.mul;
-        table.add[t] = j.add;
+    switch (level) {
+    case SimdLevel::Avx512:
+        return walkBlockAvx512;
+    case SimdLevel::Avx2:
+        return walkBlockAvx2;
+    case SimdLevel::Portable:
+        break;
     }
-    return table;
+    return walkBlockPortable;
 }
-constexpr JumpTable kJumps = jumpTable();
 
 }  // namespace
 
-namespace {
-
-// The walk for N jobs (N = 0: for s.n jobs). With N known when compiled,
-// every trial's positions are constants and the loops unroll, so the
-// walk's sequence can stay in registers.
-template <int N>
-void walkRecords(ProblemState& s, RandomStream& random, std::span<Individual> population, const Evaluator& evaluate,
-                 ProgressGate* gate)
+void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
+                                const Evaluator& evaluate, ProgressGate* gate)
 {
-    const int n = N > 0 ? N : s.n;
-    const int trials = n * (n - 1) / 2;
+    buildInitialPopulationFast(s, random, population, evaluate, gate, simdLevel());
+}
+
+void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
+                                const Evaluator& evaluate, ProgressGate* gate, SimdLevel level)
+{
+    const int n = s.n;
+    if (n < 2 || n > kMaxJobs) {
+        buildInitialPopulation(s, random, population, evaluate, gate);
+        return;
+    }
+    const std::int64_t trials = n * (n - 1) / 2;
+    WalkLanes lanes;
+    lanes.n = n;
     // 1 + floor(r(n-1)/32768) > n div 2 exactly when r(n-1) >= (n div 2) * 32768,
     // that is when r >= ceil((n div 2) * 32768 / (n-1)).
-    const std::int32_t acceptFrom = ((n / 2) * 32768 + (n - 2)) / (n - 1);
+    lanes.acceptFrom = ((n / 2) * 32768 + (n - 2)) / (n - 1);
+    const Jump record = jumpOf(trials);
+    lanes.laneMul[0] = 1u;
+    lanes.laneAdd[0] = 0u;
+    for (int r = 0; r < kWalkLanes; ++r) {
+        lanes.laneMul[r + 1] = lanes.laneMul[r] * record.mul;
+        lanes.laneAdd[r + 1] = lanes.laneAdd[r] * record.mul + record.add;
+    }
+    const WalkKernel kernel = walkKernel(level);
+
+    // The last trial exchanges positions 0 and n-1: the record's genes at i
+    // come from position `across[i]` after the other exchanges.
+    int across[kMaxJobs];
+    for (int i = 0; i < n; ++i) across[i] = i == 0 ? n - 1 : (i == n - 1 ? 0 : i);
 
     JobSeq16 seq = s.bestSeq;   // the walk's accepted state
     JobSeq16 work = s.workSeq;  // the last trial
-    std::int16_t accept[kMaxTrials + 3];
-    std::uint32_t state = random.state();
+    std::uint32_t blockState = random.state();
+    alignas(64) std::int8_t from[kMaxJobs * kWalkLanes];
+    alignas(64) std::uint8_t acceptLast[kWalkLanes];
     const std::int64_t total = static_cast<std::int64_t>(population.size());
     const CostTable* const table = evaluate.table();
     Individual* pending[4];
@@ -160,86 +177,44 @@ void walkRecords(ProblemState& s, RandomStream& random, std::span<Individual> po
         }
         pendingCount = 0;
     };
-    std::int64_t k = 0;
-    for (Individual& record : population) {
-        if (gate && (k & 1023) == 0) gate->check(Phase::InitialPopulation, k, total);
-        ++k;
-        // The record's draws, each from the state before the record by its
-        // own jump.
-        for (int t = 0; t < trials; ++t) {
-            const std::uint32_t drawn = kJumps.mul[t] * state + kJumps.add[t];
-            const std::int32_t r = static_cast<std::int32_t>((drawn >> 16) & 0x7FFFu);
-            accept[t] = static_cast<std::int16_t>(-static_cast<std::int16_t>(r >= acceptFrom));
-        }
-        state = kJumps.mul[trials - 1] * state + kJumps.add[trials - 1];
-        // Every trial but the last (the only one at distance n-1):
-        // exchange, and keep it only if accepted, without a branch the
-        // draws would decide.
-        int t = 0;
-#pragma GCC unroll 20
-        for (int d = 1; d <= n - 2; ++d) {
-#pragma GCC unroll 20
-            for (int i = 0; i + d < n; ++i, ++t) {
-                const std::int16_t x = seq[i];
-                const std::int16_t y = seq[i + d];
-                const std::int16_t flip = static_cast<std::int16_t>((x ^ y) & accept[t]);
-                seq[i] = static_cast<std::int16_t>(x ^ flip);
-                seq[i + d] = static_cast<std::int16_t>(y ^ flip);
+
+    for (std::int64_t first = 0; first < total; first += kWalkLanes) {
+        // Blocks start at multiples of 64, so every 1024th record is a
+        // block's first.
+        if (gate && (first & 1023) == 0) gate->check(Phase::InitialPopulation, first, total);
+        const int count = static_cast<int>(std::min<std::int64_t>(kWalkLanes, total - first));
+        kernel(lanes, blockState, from, acceptLast);
+        for (int r = 0; r < count; ++r) {
+            Individual& record = population[static_cast<std::size_t>(first + r)];
+            JobSeq16 next = seq;
+            for (int i = 0; i < n; ++i) {
+                work[i] = seq[from[across[i] * kWalkLanes + r]];
+                next[i] = seq[from[i * kWalkLanes + r]];
             }
+            if (acceptLast[r]) next = work;
+            for (int i = 0; i < n; ++i) seq[i] = next[i];
+            for (int j = 0; j < kMaxJobs; ++j)
+                record.genes[j] = j < n ? static_cast<std::int8_t>(work[j]) : std::int8_t{0};
+            // The stream and the shared sequences as the reference leaves
+            // them after this record, before its evaluation can report or
+            // raise.
+            random.setState(lanes.laneMul[r + 1] * blockState + lanes.laneAdd[r + 1]);
+            for (int j = 0; j < n; ++j) {
+                s.bestSeq[j] = seq[j];
+                s.workSeq[j] = work[j];
+            }
+            if (!table) {
+                record.cmax = evaluate.individual(record);
+                continue;
+            }
+            // With the table (which reads nothing the walk changes, and
+            // reports and raises nothing) four records are evaluated
+            // together, always before the next progress check.
+            pending[pendingCount++] = &record;
+            if (pendingCount == 4) flush();
         }
-        // The last trial (0 and n-1) is the record's genes, accepted or not.
-        for (int j = 0; j < n; ++j) work[j] = seq[j];
-        std::swap(work[0], work[n - 1]);
-        if (accept[trials - 1]) {
-            seq[0] = work[0];
-            seq[n - 1] = work[n - 1];
-        }
-        for (int j = 0; j < kMaxJobs; ++j)
-            record.genes[j] = j < n ? static_cast<std::int8_t>(work[j]) : std::int8_t{0};
-        random.setState(state);
-        for (int j = 0; j < n; ++j) {
-            s.bestSeq[j] = seq[j];
-            s.workSeq[j] = work[j];
-        }
-        if (!table) {
-            record.cmax = evaluate.individual(record);
-            continue;
-        }
-        // With the table (which reads nothing the walk changes, and reports
-        // and raises nothing) four records are evaluated together, always
-        // before the next progress check.
-        pending[pendingCount++] = &record;
-        if (pendingCount == 4) flush();
-    }
-    flush();
-}
-
-}  // namespace
-
-void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
-                                const Evaluator& evaluate, ProgressGate* gate)
-{
-    switch (s.n) {
-    case 6: walkRecords<6>(s, random, population, evaluate, gate); break;
-    case 7: walkRecords<7>(s, random, population, evaluate, gate); break;
-    case 8: walkRecords<8>(s, random, population, evaluate, gate); break;
-    case 9: walkRecords<9>(s, random, population, evaluate, gate); break;
-    case 10: walkRecords<10>(s, random, population, evaluate, gate); break;
-    case 11: walkRecords<11>(s, random, population, evaluate, gate); break;
-    case 12: walkRecords<12>(s, random, population, evaluate, gate); break;
-    case 13: walkRecords<13>(s, random, population, evaluate, gate); break;
-    case 14: walkRecords<14>(s, random, population, evaluate, gate); break;
-    case 15: walkRecords<15>(s, random, population, evaluate, gate); break;
-    case 16: walkRecords<16>(s, random, population, evaluate, gate); break;
-    case 17: walkRecords<17>(s, random, population, evaluate, gate); break;
-    case 18: walkRecords<18>(s, random, population, evaluate, gate); break;
-    case 19: walkRecords<19>(s, random, population, evaluate, gate); break;
-    case 20: walkRecords<20>(s, random, population, evaluate, gate); break;
-    default:
-        if (s.n >= 2 && s.n <= kMaxJobs)
-            walkRecords<0>(s, random, population, evaluate, gate);
-        else
-            buildInitialPopulation(s, random, population, evaluate, gate);
+        if (table) flush();
+        blockState = lanes.laneMul[count] * blockState + lanes.laneAdd[count];
     }
 }
 

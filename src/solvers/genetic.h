@@ -24,6 +24,7 @@
 #include "solvers/evaluator.h"
 #include "solvers/fast_sort.h"
 #include "solvers/progress_gate.h"
+#include "solvers/simd_level.h"
 
 namespace learnsched {
 
@@ -62,17 +63,20 @@ void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Ind
                             const Evaluator& evaluate, ProgressGate* gate = nullptr);
 
 // The same walk, records, draws and shared sequences as
-// buildInitialPopulation, bit for bit, done in place: an exchange is made
-// in the walk's own sequence and undone by the same branch-free exchange
-// when its draw rejects it, instead of copying the sequence twice a trial.
-// A record's draws are taken ahead, four streams at a time (the generator
-// jumped by four), so the walk does not wait on each multiplication. The
-// stream, s.bestSeq and s.workSeq are brought up to date after every
-// record, so whatever stops the walk leaves them as the reference leaves
-// them. With a table, records are evaluated four at a time, each batch
-// before the next progress check.
+// buildInitialPopulation, bit for bit, 64 records at a time: which position
+// of the walk's sequence each exchange brings where depends on a record's
+// draws alone, so the exchanges of 64 records are made at once on the
+// identity, one vector lane per record (see walk_kernel.h), and each record
+// then takes its genes from the walk's sequence by look-up. The stream,
+// s.bestSeq and s.workSeq are brought up to date after every record, so
+// whatever stops the walk leaves them as the reference leaves them. With a
+// table, records are evaluated four at a time, each batch before the next
+// progress check. The kernel of simdLevel(), or of the level given (which
+// must be supported).
 void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
                                 const Evaluator& evaluate, ProgressGate* gate = nullptr);
+void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
+                                const Evaluator& evaluate, ProgressGate* gate, SimdLevel level);
 
 // Exchanges two records whole, genes and cmax together.
 void swapIndividuals(Individual& x, Individual& y) noexcept;

@@ -1,6 +1,7 @@
-// The in-place initial walk against the reference walk, the sparse pass
-// down of the enumeration against the pass over every set, and two
-// different fast runs on two threads at once against the same runs alone.
+// The initial walk, 64 records at a time with each kernel, against the
+// reference walk; the sparse pass down of the enumeration against the pass
+// over every set; and two different fast runs on two threads at once
+// against the same runs alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,13 +78,19 @@ void expectSameWalk(const ProblemState& s, std::uint32_t state, std::size_t size
 {
     const WalkOutcome reference = walk(s, state, size, table, cancelFrom,
                                        [](auto&&... args) { buildInitialPopulation(args...); });
-    const WalkOutcome fast = walk(s, state, size, table, cancelFrom,
-                                  [](auto&&... args) { buildInitialPopulationFast(args...); });
-    EXPECT_TRUE(sameRecords(reference.records, fast.records)) << what;
-    EXPECT_EQ(reference.random, fast.random) << what;
-    EXPECT_EQ(reference.bestSeq, fast.bestSeq) << what;
-    EXPECT_EQ(reference.workSeq, fast.workSeq) << what;
-    EXPECT_EQ(reference.cancelled, fast.cancelled) << what;
+    // Every kernel this processor can run.
+    for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx2, SimdLevel::Avx512}) {
+        if (!simdLevelSupported(level)) continue;
+        const WalkOutcome fast = walk(s, state, size, table, cancelFrom, [level](auto&&... args) {
+            buildInitialPopulationFast(args..., level);
+        });
+        const std::string at = what + ", " + simdLevelName(level);
+        EXPECT_TRUE(sameRecords(reference.records, fast.records)) << at;
+        EXPECT_EQ(reference.random, fast.random) << at;
+        EXPECT_EQ(reference.bestSeq, fast.bestSeq) << at;
+        EXPECT_EQ(reference.workSeq, fast.workSeq) << at;
+        EXPECT_EQ(reference.cancelled, fast.cancelled) << at;
+    }
 }
 
 // A start for the shared sequences other than the identity: a permutation
@@ -123,6 +130,9 @@ TEST_F(FastWalk, SameRecordsDrawsAndSequencesAsTheReferenceWalk)
     // check, on the default instance.
     problem.n = 20;
     expectSameWalk(problem, kRandomStartState, 3000, true, -1, "default instance, 3000 records");
+    // Whole blocks of 64 and one record past them.
+    expectSameWalk(problem, 12345u, 128, true, -1, "two whole blocks");
+    expectSameWalk(problem, 12345u, 129, false, -1, "two blocks and one record");
 
     // A not-a-number cmax: the walk never compares one.
     ProblemState nan = problem;
