@@ -174,10 +174,16 @@ void FastPopulationSorter::update(std::int32_t position)
 
 void FastPopulationSorter::scanSort(std::int32_t lo, std::int32_t hi, CancelPoll& poll)
 {
-    // The literal quicksort's exchanges, on the compact copy.
+    // The literal quicksort's exchanges, on the compact copy; the tree is
+    // set again over the range when anything moved.
+    if (scanRange(lo, hi, poll)) refresh(lo, hi);
+}
+
+bool FastPopulationSorter::scanRange(std::int32_t lo, std::int32_t hi, CancelPoll& poll)
+{
     float* key = keys();
     std::int32_t* origin = origins();
-    const std::int32_t first = lo, end = hi;
+    bool moved = false;
     while (lo < hi) {
         std::int32_t last = lo;
         for (std::int32_t i = lo + 1; i <= hi; ++i) {
@@ -187,18 +193,21 @@ void FastPopulationSorter::scanSort(std::int32_t lo, std::int32_t hi, CancelPoll
                 std::swap(origin[last], origin[i]);
             }
         }
-        std::swap(key[lo], key[last]);
-        std::swap(origin[lo], origin[last]);
         poll.step(1);
+        if (last != lo) {
+            moved = true;
+            std::swap(key[lo], key[last]);
+            std::swap(origin[lo], origin[last]);
+        }
         if (last - lo < hi - last) {
-            scanSort(lo, last - 1, poll);
+            moved |= scanRange(lo, last - 1, poll);
             lo = last + 1;
         } else {
-            scanSort(last + 1, hi, poll);
+            moved |= scanRange(last + 1, hi, poll);
             hi = last - 1;
         }
     }
-    refresh(first, end);
+    return moved;
 }
 
 void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, std::int32_t hi, CancelPoll* given)

@@ -60,6 +60,8 @@ private:
     void sortRange(std::int32_t lo, std::int32_t hi, CancelPoll& poll);
     // The literal quicksort's exchanges on lo..hi of the compact copy.
     void scanSort(std::int32_t lo, std::int32_t hi, CancelPoll& poll);
+    // Its exchanges; true when any moved a record.
+    bool scanRange(std::int32_t lo, std::int32_t hi, CancelPoll& poll);
     // The first position from `from` on whose cmax is below x, or -1.
     std::int32_t firstBelow(std::int32_t from, float x) const;
     // The ancestors of positions from..to, set again from their children.
