@@ -77,7 +77,32 @@ std::optional<CostTable> CostTable::build(const ProblemState& s)
         long double* row = t.u_.data() + static_cast<std::size_t>(E) * static_cast<std::size_t>(t.n_);
         for (int j = 0; j < t.n_; ++j) row[j] = directCost(s, E, j);
     }
+    const std::size_t stride = static_cast<std::size_t>(t.totalExperience_) + 1;
+    t.high_.assign(stride * static_cast<std::size_t>(t.n_), 0.0);
+    t.positiveCosts_ = true;
+    for (int j = 0; j < t.n_; ++j)
+        for (std::int32_t E = 1; E <= t.totalExperience_; ++E) {
+            const double uh = static_cast<double>(t.cost(E, j));
+            t.high_[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(E)] = uh;
+            if (!(uh >= 0x1p-100)) t.positiveCosts_ = false;
+        }
+    t.useSimdLevel(simdLevel());
     return t;
+}
+
+void CostTable::useSimdLevel(SimdLevel level)
+{
+    switch (level) {
+    case SimdLevel::Avx512:
+        kernel_ = evaluateEightAvx512;
+        break;
+    case SimdLevel::Avx2:
+        kernel_ = evaluateEightAvx2;
+        break;
+    case SimdLevel::Portable:
+        kernel_ = nullptr;
+        break;
+    }
 }
 
 }  // namespace learnsched

@@ -14,11 +14,14 @@
 // reports and the floating-point errors stay exactly as they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "model/problem_state.h"
+#include "solvers/evaluate_kernel.h"
+#include "solvers/simd_level.h"
 
 namespace learnsched {
 
@@ -115,6 +118,38 @@ public:
         }
         for (int k = 0; k < 4; ++k) result[k] = sum[k];
     }
+    // Cmax of eight records at once, each bit for bit as evaluate: in
+    // double precision behind a guard (evaluate_kernel.h) where the
+    // processor has AVX2 or AVX-512, otherwise as two evaluateFour.
+    void evaluateEight(const Individual* const records[8], float result[8]) const
+    {
+        static_assert(sizeof(Individual) - offsetof(Individual, genes) >= kMaxJobs + 3,
+                      "the kernels read four bytes from each gene");
+        const std::int8_t* const genes[8] = {records[0]->genes.data(), records[1]->genes.data(),
+                                             records[2]->genes.data(), records[3]->genes.data(),
+                                             records[4]->genes.data(), records[5]->genes.data(),
+                                             records[6]->genes.data(), records[7]->genes.data()};
+        if (!kernel_) {
+            evaluateFour(genes, result);
+            evaluateFour(genes + 4, result + 4);
+            return;
+        }
+        EvaluationTables t;
+        t.n = n_;
+        t.totalExperience = totalExperience_;
+        t.stride = static_cast<std::size_t>(totalExperience_) + 1;
+        t.positiveCosts = positiveCosts_;
+        t.costHigh = high_.data();
+        t.costExact = u_.data();
+        t.experience = e_;
+        const std::uint32_t left = kernel_(t, genes, result);
+        for (int k = 0; k < 8; ++k)
+            if (left & (1u << k)) result[k] = evaluate(genes[k]);
+    }
+    // The kernel evaluateEight uses: simdLevel()'s from build on; tests set
+    // others (a level the processor supports).
+    void useSimdLevel(SimdLevel level);
+
     float evaluateSequence(const JobSeq16& seq) const { return evaluate(seq.data()); }
     float evaluateIndividual(const Individual& individual) const { return evaluate(individual.genes.data()); }
     float evaluateHeuristicOrder(const JobSeq32& seq) const { return evaluate(seq.data()); }
@@ -130,6 +165,9 @@ private:
     std::int32_t e_[kMaxJobs] = {};
     ProblemState jobs_;           // the instance the table was built from
     std::vector<long double> u_;  // row E holds u(0..n-1, E); row 0 is unused
+    std::vector<double> high_;    // [j * (totalExperience + 1) + E]: u(j, E) rounded to double
+    bool positiveCosts_ = false;  // every u(j, E) >= 2^-100
+    std::uint32_t (*kernel_)(const EvaluationTables&, const std::int8_t* const[8], float[8]) = nullptr;
 };
 
 }  // namespace learnsched

@@ -163,15 +163,13 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
     alignas(64) std::uint8_t acceptLast[kWalkLanes];
     const std::int64_t total = static_cast<std::int64_t>(population.size());
     const CostTable* const table = evaluate.table();
-    Individual* pending[4];
+    Individual* pending[8];
     int pendingCount = 0;
     auto flush = [&] {
-        if (pendingCount == 4) {
-            const std::int8_t* const genes[4] = {pending[0]->genes.data(), pending[1]->genes.data(),
-                                                 pending[2]->genes.data(), pending[3]->genes.data()};
-            float values[4];
-            table->evaluateFour(genes, values);
-            for (int m = 0; m < 4; ++m) pending[m]->cmax = values[m];
+        if (pendingCount == 8) {
+            float values[8];
+            table->evaluateEight(pending, values);
+            for (int m = 0; m < 8; ++m) pending[m]->cmax = values[m];
         } else {
             for (int m = 0; m < pendingCount; ++m) pending[m]->cmax = table->evaluateIndividual(*pending[m]);
         }
@@ -208,10 +206,10 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
                 continue;
             }
             // With the table (which reads nothing the walk changes, and
-            // reports and raises nothing) four records are evaluated
+            // reports and raises nothing) eight records are evaluated
             // together, always before the next progress check.
             pending[pendingCount++] = &record;
-            if (pendingCount == 4) flush();
+            if (pendingCount == 8) flush();
         }
         if (table) flush();
         blockState = lanes.laneMul[count] * blockState + lanes.laneAdd[count];
@@ -457,6 +455,11 @@ void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Ind
             }
             const int count = 2 * pairs;
             int k = 0;
+            for (; k + 8 <= count; k += 8) {
+                float values[8];
+                table->evaluateEight(children + k, values);
+                for (int m = 0; m < 8; ++m) children[k + m]->cmax = values[m];
+            }
             for (; k + 4 <= count; k += 4) {
                 const std::int8_t* const genes[4] = {children[k]->genes.data(), children[k + 1]->genes.data(),
                                                      children[k + 2]->genes.data(), children[k + 3]->genes.data()};

@@ -50,8 +50,8 @@ void takeSmaller(std::optional<std::uint64_t>& least, std::optional<std::uint64_
     if (candidate && (!least || *candidate < *least)) least = candidate;
 }
 
-// The cost table as CostTable::build sizes it: a row of n extended values for
-// every experience sum 0..e_0+...+e_n-1. Counted wherever the table may be
+// The cost table as CostTable::build sizes it: a row of n extended values and
+// n doubles for every experience sum 0..e_0+...+e_n-1. Counted wherever the table may be
 // built (every e_j >= 1 and n * max e_j within its cap).
 std::uint64_t costTableBytes(const ProblemState& s)
 {
@@ -62,7 +62,7 @@ std::uint64_t costTableBytes(const ProblemState& s)
         largest = std::max<std::int64_t>(largest, s.e[j]);
     }
     if (s.n < 1 || largest * s.n > kCostTableMaxExperience) return 0;
-    return static_cast<std::uint64_t>(total + 1) * static_cast<std::uint64_t>(s.n) * sizeof(long double);
+    return static_cast<std::uint64_t>(total + 1) * static_cast<std::uint64_t>(s.n) * (sizeof(long double) + sizeof(double));
 }
 
 // Bytes for a person: "414,4 MB", "2,1 GB". Rounded up for what is needed

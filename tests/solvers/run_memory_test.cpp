@@ -152,8 +152,8 @@ TEST_F(SolverTest, SorterStorageIsHadUpFrontAndMatchesItsCount)
 // generation count that fits.
 TEST_F(SolverTest, RefusalSaysWhatToChange)
 {
-    ProblemState s;  // 10 jobs with e = 1: a table of 11 rows of 10 values
-    const std::uint64_t table = 11 * 10 * sizeof(long double);
+    ProblemState s;  // 10 jobs with e = 1: a table of 11 rows of 10 values, extended and double
+    const std::uint64_t table = 11 * 10 * (sizeof(long double) + sizeof(double));
     s.populationSize = 12'000'000;
     s.parentPoolSize = 1000;
     s.generationCount = 20;
@@ -164,14 +164,14 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     ASSERT_EQ(runMemoryNeed(s).total(),
               288'000'000u + 12'800'032u * 4u + 96'000'000u + 21u * 24u + table + (1u << 20));
     const std::string message = refusal(s, mib350);
-    // About 36.3 bytes a record: 350 MiB hold 10 090 549 records and the
+    // About 36.3 bytes a record: 350 MiB hold 10 090 525 records and the
     // rest of the run.
     EXPECT_EQ(message,
               "Populacja 12000000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 436,3 MB, a program "
-              "może dostać 367,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 10090549.");
-    s.populationSize = 10'090'549;
+              "może dostać 367,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 10090525.");
+    s.populationSize = 10'090'525;
     EXPECT_EQ(refusal(s, mib350), "");
-    s.populationSize = 10'090'550;
+    s.populationSize = 10'090'526;
     EXPECT_NE(refusal(s, mib350), "");
 
     // Where the largest population that fits is not above 3 x pool.
@@ -179,8 +179,8 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     s.parentPoolSize = 30'000;
     EXPECT_EQ(refusal(s, 2'000'000),
               "Populacja 100000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 4,7 MB, a program może "
-              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 26167, a pulę rodzicielską do "
-              "najwyżej 8722.");
+              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 26143, a pulę rodzicielską do "
+              "najwyżej 8714.");
 
     // The trace alone does not fit: fewer generations.
     s.populationSize = 100;
@@ -188,7 +188,7 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     s.generationCount = 2'000'000'000;
     EXPECT_EQ(refusal(s, 4'000'000'000),
               "Populacja 100 osobników przez 2000000000 pokoleń nie zmieści się w pamięci: obliczenie potrzebuje "
-              "48,1 GB, a program może dostać 4,0 GB. Zmniejsz liczbę pokoleń do najwyżej 166622747.");
+              "48,1 GB, a program może dostać 4,0 GB. Zmniejsz liczbę pokoleń do najwyżej 166622710.");
 
     // Nothing of the run fits.
     s.generationCount = 20;

@@ -7,6 +7,7 @@
 // LEARNSCHED_SIMD=portable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -139,6 +140,71 @@ TEST_F(SimdKernels, StepsTheGuardRefusesAreDoneInExtendedPrecision)
                   0u);
     }
     EXPECT_GT(expectSamePassUp(cancelling, "cancelling costs"), 0u);
+}
+
+// Eight records at once against one at a time: permutations, sequences
+// that repeat jobs (their experience sums can pass the table's end), on
+// instances of every kind and on those built to defeat the guard.
+TEST_F(SimdKernels, EightRecordsAtOnceAsOneAtATime)
+{
+    std::mt19937 g(88);
+    std::vector<ProblemState> instances;
+    for (Kind kind : allKinds())
+        for (int n : {2, 7, 13, 20}) instances.push_back(makeInstance(kind, n, g));
+    ProblemState halfway;
+    halfway.n = 12;
+    for (int j = 0; j < halfway.n; ++j)
+        halfway.a[j] = static_cast<float>((1 << 23) + 2 * j + 1), halfway.b[j] = 0.0f, halfway.e[j] = 1, halfway.L[j] = 0.0f;
+    instances.push_back(halfway);
+    ProblemState cancelling;
+    cancelling.n = 12;
+    for (int j = 0; j < cancelling.n; ++j) {
+        cancelling.a[j] = j % 2 ? 1000.0f + 0.1f * static_cast<float>(j) : -999.95f - 0.1f * static_cast<float>(j);
+        cancelling.b[j] = 0.0f, cancelling.e[j] = 1 + j % 3, cancelling.L[j] = 0.0f;
+    }
+    instances.push_back(cancelling);
+    ProblemState offByAHalf;
+    offByAHalf.n = 6;
+    for (int j = 0; j < offByAHalf.n; ++j)
+        offByAHalf.a[j] = 100.0f + static_cast<float>(j), offByAHalf.b[j] = 0.0f, offByAHalf.e[j] = 1, offByAHalf.L[j] = 0.0f;
+    offByAHalf.a[0] = 16777216.0f, offByAHalf.b[0] = -0x1p-38f;
+    offByAHalf.a[1] = 0.0f, offByAHalf.b[1] = -1.0f, offByAHalf.L[1] = 1.0f;
+    instances.push_back(offByAHalf);
+
+    int compared = 0;
+    for (const ProblemState& s : instances) {
+        auto table = CostTable::build(s);
+        if (!table) continue;
+        for (SimdLevel level : supportedLevels()) {
+            table->useSimdLevel(level);
+            for (int rep = 0; rep < 40; ++rep) {
+                Individual records[8];
+                const Individual* pointers[8];
+                for (int k = 0; k < 8; ++k) {
+                    Genes& genes = records[k].genes;
+                    for (int j = 0; j < s.n; ++j) genes[j] = static_cast<std::int8_t>(j);
+                    std::shuffle(genes.begin(), genes.begin() + s.n, g);
+                    if (rep % 2)  // repeats, up to every slot the same job
+                        for (int j = 0; j < s.n; ++j)
+                            if (g() % 3u == 0) genes[j] = genes[g() % static_cast<unsigned>(s.n)];
+                    if (rep == 39) std::fill(genes.begin(), genes.begin() + s.n, static_cast<std::int8_t>(s.n - 1));
+                    records[k].cmax = -1.0f;
+                    pointers[k] = &records[k];
+                }
+                // (Case 39 puts one job in every slot: its experience sums
+                // pass the table's end unless its e_j is the smallest.)
+                float eight[8];
+                table->evaluateEight(pointers, eight);
+                for (int k = 0; k < 8; ++k) {
+                    const float one = table->evaluateIndividual(records[k]);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(eight[k]), std::bit_cast<std::uint32_t>(one))
+                        << simdLevelName(level) << ", n = " << s.n << ", case " << rep << ", record " << k;
+                }
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GE(compared, 1500);
 }
 
 TEST_F(SimdKernels, WholeEnumerationsAndTheirProgressAreTheSameAtEveryLevel)

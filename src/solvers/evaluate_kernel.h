@@ -1,0 +1,36 @@
+// Eight schedules evaluated at once through the cost table, in double
+// precision behind the guard of forward_kernel.h: each slot's running sum
+// is round_single(round_double(uh + b)) where that is provably the
+// single-precision value the extended sum rounds to, and the extended step
+// otherwise. Only for processors with AVX2 or AVX-512 (the portable code
+// evaluates four at a time in extended precision).
+//
+// The kernels take plain tables and nothing else, because each is compiled
+// for its own instruction set: nothing they define may be shared with code
+// compiled for another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace learnsched {
+
+struct EvaluationTables {
+    int n = 0;
+    std::int32_t totalExperience = 0;             // the table's last row
+    std::size_t stride = 0;                       // entries per job in costHigh
+    bool positiveCosts = false;                   // every costHigh entry in use >= 2^-100
+    const double* costHigh = nullptr;             // [j * stride + E]: round_double(u(j, E))
+    const long double* costExact = nullptr;       // [E * n + j]: u(j, E)
+    const std::int32_t* experience = nullptr;     // e_j
+};
+
+// Cmax of genes[k][0..n-1] for k = 0..7 into cmax[k]. Each gene must be a
+// job index in 0..n-1, and the three bytes after gene n-1 must be readable
+// (a record's genes are followed by its cmax). Lanes whose experience sum
+// goes beyond the table (a sequence that repeats a job) are left to the
+// caller: their bits are set in the returned mask.
+std::uint32_t evaluateEightAvx2(const EvaluationTables& t, const std::int8_t* const genes[8], float cmax[8]);
+std::uint32_t evaluateEightAvx512(const EvaluationTables& t, const std::int8_t* const genes[8], float cmax[8]);
+
+}  // namespace learnsched

@@ -1,0 +1,3 @@
+// Eight schedules at once for processors with AVX2, run only where the processor says it has it.
+#define LEARNSCHED_EVALUATE_KERNEL evaluateEightAvx2
+#include "solvers/evaluate_kernel.inc"
