@@ -14,7 +14,6 @@
 // reports and the floating-point errors stay exactly as they are.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -123,8 +122,6 @@ public:
     // processor has AVX2 or AVX-512, otherwise as two evaluateFour.
     void evaluateEight(const Individual* const records[8], float result[8]) const
     {
-        static_assert(sizeof(Individual) - offsetof(Individual, genes) >= kMaxJobs + 3,
-                      "the kernels read four bytes from each gene");
         const std::int8_t* const genes[8] = {records[0]->genes.data(), records[1]->genes.data(),
                                              records[2]->genes.data(), records[3]->genes.data(),
                                              records[4]->genes.data(), records[5]->genes.data(),

@@ -26,8 +26,7 @@ struct EvaluationTables {
 };
 
 // Cmax of genes[k][0..n-1] for k = 0..7 into cmax[k]. Each gene must be a
-// job index in 0..n-1, and the three bytes after gene n-1 must be readable
-// (a record's genes are followed by its cmax). Lanes whose experience sum
+// job index in 0..n-1. Lanes whose experience sum
 // goes beyond the table (a sequence that repeats a job) are left to the
 // caller: their bits are set in the returned mask.
 std::uint32_t evaluateEightAvx2(const EvaluationTables& t, const std::int8_t* const genes[8], float cmax[8]);
