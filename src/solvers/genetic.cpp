@@ -313,59 +313,79 @@ inline GeneLanes replaced(const GeneLanes& x, const GeneLanes& where, std::int8_
             _mm_or_si128(_mm_and_si128(hitHigh, r), _mm_andnot_si128(hitHigh, x.high))};
 }
 
-// One child: `own` with `other`'s segment, repaired. mapped[k] starts as
-// own[k] and follows the ascending pass over the segment, for every k at
-// once; then the brought-in genes other[k] are replaced, k ascending, in
-// the lanes the repair scans cover (0..cutStart-1 and cutEnd..n-1).
-Genes pmxChild(const Genes& own, const Genes& other, int n, int cutStart, int cutEnd)
+// The lanes of a crossover's cut points, the same for every pair of a run.
+struct PmxPlan {
+    GeneLanes inside;   // the segment cutStart..cutEnd-1
+    GeneLanes outside;  // what the repair scans cover: 0..cutStart-1 and cutEnd..n-1
+    int cutStart = 0, cutEnd = 0;
+};
+
+PmxPlan pmxPlan(int n, int cutStart, int cutEnd)
 {
-    alignas(16) std::int8_t insideLanes[32] = {}, outsideLanes[32] = {}, everyLane[32];
+    alignas(16) std::int8_t insideLanes[32] = {}, outsideLanes[32] = {};
     for (int j = 0; j < kMaxJobs; ++j) {
         if (j >= cutStart && j < cutEnd) insideLanes[j] = -1;
         if (j < cutStart || (j >= cutEnd && j < n)) outsideLanes[j] = -1;
     }
-    std::memset(everyLane, -1, sizeof everyLane);
     auto lanes = [](const std::int8_t* p) {
         return GeneLanes{_mm_load_si128(reinterpret_cast<const __m128i*>(p)),
                          _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16))};
     };
-    const GeneLanes inside = lanes(insideLanes), outside = lanes(outsideLanes), every = lanes(everyLane);
-    const GeneLanes ownGenes = loadGenes(own), otherGenes = loadGenes(other);
+    return {lanes(insideLanes), lanes(outsideLanes), cutStart, cutEnd};
+}
 
-    GeneLanes mapped = ownGenes;
-    for (int m = cutStart; m < cutEnd; ++m) mapped = replaced(mapped, every, other[m], own[m]);
+// One child: `own` with `other`'s segment, repaired, into 32 lanes.
+// mapped[k] starts as own[k] and follows the ascending pass over the
+// segment, for every k at once; then the brought-in genes other[k] are
+// replaced, k ascending, in the lanes the repair scans cover.
+void pmxChild(const GeneLanes& own, const GeneLanes& other, const Genes& ownGenes, const Genes& otherGenes,
+              const PmxPlan& plan, std::int8_t* child)
+{
+    const GeneLanes every{_mm_set1_epi8(-1), _mm_set1_epi8(-1)};
+    GeneLanes mapped = own;
+    for (int m = plan.cutStart; m < plan.cutEnd; ++m) mapped = replaced(mapped, every, otherGenes[m], ownGenes[m]);
     alignas(16) std::int8_t mappedLanes[32];
     _mm_store_si128(reinterpret_cast<__m128i*>(mappedLanes), mapped.low);
     _mm_store_si128(reinterpret_cast<__m128i*>(mappedLanes + 16), mapped.high);
 
-    GeneLanes child{_mm_or_si128(_mm_and_si128(inside.low, otherGenes.low), _mm_andnot_si128(inside.low, ownGenes.low)),
-                    _mm_or_si128(_mm_and_si128(inside.high, otherGenes.high),
-                                 _mm_andnot_si128(inside.high, ownGenes.high))};
-    for (int k = cutStart; k < cutEnd; ++k) child = replaced(child, outside, other[k], mappedLanes[k]);
+    GeneLanes result{
+        _mm_or_si128(_mm_and_si128(plan.inside.low, other.low), _mm_andnot_si128(plan.inside.low, own.low)),
+        _mm_or_si128(_mm_and_si128(plan.inside.high, other.high), _mm_andnot_si128(plan.inside.high, own.high))};
+    for (int k = plan.cutStart; k < plan.cutEnd; ++k)
+        result = replaced(result, plan.outside, otherGenes[k], mappedLanes[k]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(child), result.low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(child + 16), result.high);
+}
 
-    alignas(16) std::int8_t childLanes[32];
-    _mm_store_si128(reinterpret_cast<__m128i*>(childLanes), child.low);
-    _mm_store_si128(reinterpret_cast<__m128i*>(childLanes + 16), child.high);
-    Genes genes;
-    std::memcpy(genes.data(), childLanes, sizeof(Genes));
-    return genes;
+// Both children, into 32 lanes each.
+void pmxChildrenLanes(const Genes& first, const Genes& second, const PmxPlan& plan, std::int8_t* child1,
+                      std::int8_t* child2)
+{
+    const GeneLanes one = loadGenes(first), two = loadGenes(second);
+    pmxChild(one, two, first, second, plan, child1);
+    pmxChild(two, one, second, first, plan, child2);
 }
 
 }  // namespace
 
 std::pair<Genes, Genes> pmxChildrenFast(const Genes& first, const Genes& second, int n, int cutStart, int cutEnd)
 {
-    return {pmxChild(first, second, n, cutStart, cutEnd), pmxChild(second, first, n, cutStart, cutEnd)};
+    alignas(16) std::int8_t lanes1[32], lanes2[32];
+    pmxChildrenLanes(first, second, pmxPlan(n, cutStart, cutEnd), lanes1, lanes2);
+    std::pair<Genes, Genes> children;
+    std::memcpy(children.first.data(), lanes1, sizeof(Genes));
+    std::memcpy(children.second.data(), lanes2, sizeof(Genes));
+    return children;
 }
 
 namespace {
 
 // Steps 1 to 8 of a pair: the draws, the crossover and the mutation; the
 // children's ranks are returned, their cmax is left to the caller.
-template <bool kFastCrossover>
+// With a plan, the fast crossover; without, the repair scans.
 std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, RandomStream& random,
                                                     std::span<Individual> population, std::int32_t p,
-                                                    PmxSegments& segments)
+                                                    PmxSegments& segments, const PmxPlan* plan)
 {
     const int n = s.n;
     const int pmxStart = s.pmxStart;
@@ -381,9 +401,12 @@ std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, Rando
 
     const Individual& first = population[static_cast<std::size_t>(p)];
     const Individual& second = population[static_cast<std::size_t>(q)];
-    for (int k = pmxStart; k <= pmxEnd - 1; ++k) {
-        segments.first[k] = first.genes[k];
-        segments.second[k] = second.genes[k];
+    // The segments are read only when both children share a record.
+    if (!plan || c1 == c2) {
+        for (int k = pmxStart; k <= pmxEnd - 1; ++k) {
+            segments.first[k] = first.genes[k];
+            segments.second[k] = second.genes[k];
+        }
     }
     // c1 and c2 may be the same record. Its genes are then written as the
     // two children's steps reach it in turn: the second parent's genes with
@@ -391,9 +414,13 @@ std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, Rando
     // child 1, then as child 2.
     Individual& child1 = population[static_cast<std::size_t>(c1)];
     Individual& child2 = population[static_cast<std::size_t>(c2)];
-    if (c1 != c2) {
-        const auto [genes1, genes2] = kFastCrossover ? pmxChildrenFast(first.genes, second.genes, n, pmxStart, pmxEnd)
-                                                     : pmxChildren(first.genes, second.genes, n, pmxStart, pmxEnd);
+    if (c1 != c2 && plan) {
+        alignas(16) std::int8_t lanes1[32], lanes2[32];
+        pmxChildrenLanes(first.genes, second.genes, *plan, lanes1, lanes2);
+        std::memcpy(child1.genes.data(), lanes1, static_cast<std::size_t>(n));
+        std::memcpy(child2.genes.data(), lanes2, static_cast<std::size_t>(n));
+    } else if (c1 != c2) {
+        const auto [genes1, genes2] = pmxChildren(first.genes, second.genes, n, pmxStart, pmxEnd);
         for (int j = 0; j < n; ++j) child1.genes[j] = genes1[j];
         for (int j = 0; j < n; ++j) child2.genes[j] = genes2[j];
     } else {
@@ -422,7 +449,7 @@ std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, Rando
 void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
                PmxSegments& segments, const Evaluator& evaluate)
 {
-    const auto [c1, c2] = breedChildren<false>(s, random, population, p, segments);
+    const auto [c1, c2] = breedChildren(s, random, population, p, segments, nullptr);
     Individual& child1 = population[static_cast<std::size_t>(c1)];
     Individual& child2 = population[static_cast<std::size_t>(c2)];
     child1.cmax = evaluate.individual(child1);
@@ -436,6 +463,7 @@ void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Ind
     const std::int32_t pairCount = s.parentPoolSize / 2;
     const CostTable* const table = sorter ? evaluate.table() : nullptr;
     if (table) {
+        const PmxPlan plan = pmxPlan(s.n, s.pmxStart, s.pmxEnd);
         // The fast run evaluates its children in batches. No pair reads a
         // cmax (parents are taken by rank, children only written to the
         // replacement zone, which holds no parent), so a child's cmax may be
@@ -449,7 +477,7 @@ void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Ind
             const int pairs = pairCount - p < kBatchPairs ? static_cast<int>(pairCount - p) : kBatchPairs;
             Individual* children[2 * kBatchPairs];
             for (int k = 0; k < pairs; ++k) {
-                const auto [c1, c2] = breedChildren<true>(s, random, population, p + k, segments);
+                const auto [c1, c2] = breedChildren(s, random, population, p + k, segments, &plan);
                 children[2 * k] = &population[static_cast<std::size_t>(c1)];
                 children[2 * k + 1] = &population[static_cast<std::size_t>(c2)];
             }
