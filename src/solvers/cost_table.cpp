@@ -1,5 +1,6 @@
 #include "solvers/cost_table.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -45,15 +46,24 @@ bool fastPathsApply(const ProblemState& s)
     return largestCost * s.n <= static_cast<long double>(FLT_MAX) / 4;
 }
 
+long double CostTable::powerOf(const ProblemState& s, std::int32_t experienceSum, int job)
+{
+    // E and L_j widened exactly to double, the power at extended precision.
+    const float experience = static_cast<float>(experienceSum);
+    return pow(static_cast<double>(experience), static_cast<double>(s.L[job]));
+}
+
+long double CostTable::costFromPower(const ProblemState& s, long double power, int job)
+{
+    const long double product = power * static_cast<long double>(s.b[job]);
+    return static_cast<long double>(s.a[job]) - product;
+}
+
 long double CostTable::directCost(const ProblemState& s, std::int32_t experienceSum, int job)
 {
     // The same operations, in the same order and at the same precision, as
-    // one slot of evaluateOrder: E and L_j widened exactly to double, the
-    // power at extended precision, times b_j, then a_j minus that.
-    const float experience = static_cast<float>(experienceSum);
-    const long double p = pow(static_cast<double>(experience), static_cast<double>(s.L[job]));
-    const long double product = p * static_cast<long double>(s.b[job]);
-    return static_cast<long double>(s.a[job]) - product;
+    // one slot of evaluateOrder: the power, times b_j, then a_j minus that.
+    return costFromPower(s, powerOf(s, experienceSum, job), job);
 }
 
 long double CostTable::costBeyondTable(std::int32_t experienceSum, int job) const
@@ -73,9 +83,24 @@ std::optional<CostTable> CostTable::build(const ProblemState& s)
     }
     t.jobs_ = s;
     t.u_.assign(static_cast<std::size_t>(t.totalExperience_ + 1) * static_cast<std::size_t>(t.n_), 0.0L);
+    // Jobs that share their L_j (to the bit) share the power: it is taken
+    // once per distinct L_j and experience sum, and reused as it is.
+    int sameL[kMaxJobs];
+    for (int j = 0; j < t.n_; ++j) {
+        sameL[j] = j;
+        for (int k = 0; k < j; ++k)
+            if (std::bit_cast<std::uint32_t>(s.L[k]) == std::bit_cast<std::uint32_t>(s.L[j])) {
+                sameL[j] = k;
+                break;
+            }
+    }
+    long double power[kMaxJobs];
     for (std::int32_t E = 1; E <= t.totalExperience_; ++E) {
         long double* row = t.u_.data() + static_cast<std::size_t>(E) * static_cast<std::size_t>(t.n_);
-        for (int j = 0; j < t.n_; ++j) row[j] = directCost(s, E, j);
+        for (int j = 0; j < t.n_; ++j) {
+            power[j] = sameL[j] == j ? powerOf(s, E, j) : power[sameL[j]];
+            row[j] = costFromPower(s, power[j], j);
+        }
     }
     const std::size_t stride = static_cast<std::size_t>(t.totalExperience_) + 1;
     t.high_.assign(stride * static_cast<std::size_t>(t.n_), 0.0);

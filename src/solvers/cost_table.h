@@ -48,7 +48,8 @@ bool fastPathsApply(const ProblemState& s);
 class CostTable {
 public:
     // The table of the state's first n jobs, or nothing when fastPathsApply
-    // is false. Calls the power function n * (e_0 + ... + e_n-1) times.
+    // is false. Calls the power function once for every experience sum
+    // 1..e_0+...+e_n-1 and every distinct L_j among the jobs.
     static std::optional<CostTable> build(const ProblemState& s);
 
     int jobCount() const { return n_; }
@@ -154,6 +155,8 @@ public:
 private:
     CostTable() = default;
     static long double directCost(const ProblemState& s, std::int32_t experienceSum, int job);
+    static long double powerOf(const ProblemState& s, std::int32_t experienceSum, int job);
+    static long double costFromPower(const ProblemState& s, long double power, int job);
     [[gnu::cold, gnu::noinline]] long double costBeyondTable(std::int32_t experienceSum, int job) const;
 
     int n_ = 0;
