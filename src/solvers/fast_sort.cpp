@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -23,6 +24,8 @@ namespace {
 constexpr std::int32_t kScanBelow = 48;
 constexpr std::int32_t kFan = 16;
 constexpr float kEmpty = std::numeric_limits<float>::infinity();
+// From this many records on, place() gathers instead of following cycles.
+constexpr std::int32_t kGatherFrom = 1 << 16;
 
 std::int64_t roundUp(std::int64_t count) { return (count + kFan - 1) / kFan * kFan; }
 
@@ -317,10 +320,38 @@ void FastPopulationSorter::sortRange(std::int32_t lo, std::int32_t hi, CancelPol
 
 void FastPopulationSorter::place(Individual* population, std::int32_t lo, CancelPoll& poll)
 {
-    // Position k receives the record that started at origin[k]: each cycle
-    // of that permutation is followed once, every record moved once.
     std::int32_t* const origin = origins();
     Individual* const p = population + lo;
+    if (count_ >= kGatherFrom) {
+        // Position k receives the record that started at origin[k]. Past
+        // the caches, following the permutation's cycles waits on memory
+        // at every step; gathering reads independent places, which the
+        // processor overlaps. The compact copy and the moved positions are
+        // free by now: together 8 bytes a record, so the records are
+        // gathered a third at a time, each third from its old places
+        // before any of it is written.
+        static_assert(sizeof(Individual) == 24, "three words of 8 bytes");
+        std::uint32_t* const lowHalves = reinterpret_cast<std::uint32_t*>(keys());
+        std::uint32_t* const highHalves = reinterpret_cast<std::uint32_t*>(origin + count_);
+        unsigned char* const bytes = reinterpret_cast<unsigned char*>(p);
+        for (int word = 0; word < 3; ++word) {
+            const std::size_t offset = static_cast<std::size_t>(word) * 8;
+            for (std::int32_t k = 0; k < count_; ++k) {
+                if ((k & 65535) == 65535) poll.step(16384);
+                std::uint64_t w;
+                std::memcpy(&w, bytes + static_cast<std::size_t>(origin[k]) * sizeof(Individual) + offset, 8);
+                lowHalves[k] = static_cast<std::uint32_t>(w);
+                highHalves[k] = static_cast<std::uint32_t>(w >> 32);
+            }
+            for (std::int32_t k = 0; k < count_; ++k) {
+                const std::uint64_t w = lowHalves[k] | (static_cast<std::uint64_t>(highHalves[k]) << 32);
+                std::memcpy(bytes + static_cast<std::size_t>(k) * sizeof(Individual) + offset, &w, 8);
+            }
+        }
+        return;
+    }
+    // In the caches: each cycle of the permutation followed once, every
+    // record moved once.
     for (std::int32_t k = 0; k < count_; ++k) {
         if ((k & 65535) == 65535) poll.step(16384);
         if (origin[k] == k) continue;

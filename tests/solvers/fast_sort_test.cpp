@@ -150,6 +150,18 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
     }
 }
 
+// From 2^16 records on, the records are gathered to their places instead of
+// moved along the permutation's cycles.
+TEST_F(FastSort, SameArrangementPastTheCaches)
+{
+    std::mt19937 g(65536);
+    for (const std::size_t size : {std::size_t{65536}, std::size_t{70001}}) {
+        const std::vector<float> v = randomValues(g, size, 900);
+        expectSameArrangement(v, 0, static_cast<std::int32_t>(size) - 1, "whole, " + std::to_string(size));
+        expectSameArrangement(v, 3, static_cast<std::int32_t>(size) - 2, "inner, " + std::to_string(size));
+    }
+}
+
 // A not-a-number in the range: the quicksort compares it in its first
 // partition. Both sorts must raise, and leave the population alike.
 TEST_F(FastSort, NotANumberRaisesAsTheQuicksortDoes)
