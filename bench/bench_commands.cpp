@@ -101,6 +101,10 @@ static void BM_ComputeCommandLargePopulation(benchmark::State& st)
         const ComputeResult r = computeCommand(out);
         benchmark::DoNotOptimize(r.descent.value);
     }
+    // What the run holds per record: the record and the sorter's storage.
+    const std::int32_t records = static_cast<std::int32_t>(st.range(0));
+    st.counters["B_per_record"] =
+        static_cast<double>(geneticRunBytes(records, 0) - sizeof(TracePoint)) / static_cast<double>(records);
 }
 BENCHMARK(BM_ComputeCommandLargePopulation)
     ->Args({100000, 20000, 20})

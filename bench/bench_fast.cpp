@@ -5,6 +5,9 @@
 //  - population sort: sortPopulation against FastPopulationSorter on the
 //    nearly sorted population a generation leaves (5 000 and 100 000
 //    records, 20 jobs).
+//  - the vector kernels at each level this processor runs (0 plain or
+//    portable, 1 AVX2, 2 AVX-512): the enumeration's pass up, the initial
+//    walk of 5 000 records and the evaluation of eight records at once.
 // A fast benchmark's counter "x_literal" is the literal benchmark's time per
 // iteration divided by its own, when the literal one ran earlier in the same
 // process (it is 0 when a filter left the literal one out). The enumeration
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -31,6 +35,7 @@
 #include "solvers/fast_enumeration.h"
 #include "solvers/fast_sort.h"
 #include "solvers/genetic.h"
+#include "solvers/simd_level.h"
 
 using namespace learnsched;
 
@@ -255,6 +260,110 @@ void BM_Sort_Fast(benchmark::State& st)
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------- vector kernels
+
+constexpr SimdLevel kLevels[3] = {SimdLevel::Portable, SimdLevel::Avx2, SimdLevel::Avx512};
+
+bool skipUnsupported(benchmark::State& st, SimdLevel level)
+{
+    if (simdLevelSupported(level)) return false;
+    st.SkipWithError("the processor lacks this level");
+    return true;
+}
+
+// The pass up of 20 jobs alone, by level; range(0) = -1: the plain pass.
+void BM_PassUp(benchmark::State& st)
+{
+    problem = ProblemState{};
+    problem.n = 20;
+    const auto table = CostTable::build(problem);
+    const std::optional<SimdLevel> level =
+        st.range(0) < 0 ? std::nullopt : std::optional<SimdLevel>(kLevels[st.range(0)]);
+    if (level && skipUnsupported(st, *level)) return;
+    Stopwatch clock;
+    for (auto _ : st) {
+        const EnumerationPassUp r = enumerationPassUp(*table, level);
+        benchmark::DoNotOptimize(r.best.back());
+    }
+    if (!level)
+        recordLiteral("pass up", clock.seconds(), st.iterations());
+    else
+        reportRatio(st, "pass up", clock.seconds());
+    st.SetLabel(level ? simdLevelName(*level) : "plain");
+}
+
+// The initial population of the default run at n = 20 (5 000 records,
+// evaluated through the table), by level; range(0) = -1: the reference walk.
+void BM_InitialWalk(benchmark::State& st)
+{
+    problem = ProblemState{};
+    problem.n = 20;
+    const auto table = CostTable::build(problem);
+    const Evaluator evaluate(problem, &*table);
+    std::vector<Individual> population(5000);
+    const bool reference = st.range(0) < 0;
+    const SimdLevel level = reference ? SimdLevel::Portable : kLevels[st.range(0)];
+    if (!reference && skipUnsupported(st, level)) return;
+    Stopwatch clock;
+    for (auto _ : st) {
+        ProblemState s = problem;
+        RandomStream random(kRandomStartState);
+        if (reference)
+            buildInitialPopulation(s, random, population, evaluate);
+        else
+            buildInitialPopulationFast(s, random, population, evaluate, nullptr, level);
+        benchmark::DoNotOptimize(population.back().cmax);
+    }
+    if (reference)
+        recordLiteral("walk", clock.seconds(), st.iterations());
+    else
+        reportRatio(st, "walk", clock.seconds());
+    st.SetLabel(reference ? "reference" : simdLevelName(level));
+}
+
+// Eight records evaluated at once, by level (the portable level is two
+// evaluations of four), against eight one at a time.
+void BM_EvaluateEight(benchmark::State& st)
+{
+    problem = ProblemState{};
+    problem.n = 20;
+    auto table = CostTable::build(problem);
+    const bool single = st.range(0) < 0;
+    const SimdLevel level = single ? SimdLevel::Portable : kLevels[st.range(0)];
+    if (!single && skipUnsupported(st, level)) return;
+    table->useSimdLevel(level);
+    const std::vector<JobSeq16> orders = randomOrders(20, 1024);
+    std::vector<Individual> records(1024);
+    for (std::size_t k = 0; k < records.size(); ++k)
+        for (int j = 0; j < 20; ++j) records[k].genes[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(orders[k][static_cast<std::size_t>(j)]);
+    std::size_t k = 0;
+    Stopwatch clock;
+    for (auto _ : st) {
+        const Individual* const eight[8] = {&records[k], &records[k + 1], &records[k + 2], &records[k + 3],
+                                            &records[k + 4], &records[k + 5], &records[k + 6], &records[k + 7]};
+        float values[8];
+        if (single)
+            for (int m = 0; m < 8; ++m) values[m] = table->evaluateIndividual(*eight[m]);
+        else
+            table->evaluateEight(eight, values);
+        benchmark::DoNotOptimize(values[7]);
+        k = (k + 8) & 1023;
+    }
+    if (single)
+        recordLiteral("eight", clock.seconds(), st.iterations());
+    else
+        reportRatio(st, "eight", clock.seconds());
+    st.SetLabel(single ? "one at a time" : simdLevelName(level));
+}
+
+}  // namespace
+
+BENCHMARK(BM_PassUp)->DenseRange(-1, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitialWalk)->DenseRange(-1, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateEight)->DenseRange(-1, 2);
 
 BENCHMARK(BM_Evaluation_Literal)->Arg(10)->Arg(20);
 BENCHMARK(BM_Evaluation_Table)->Arg(10)->Arg(20);

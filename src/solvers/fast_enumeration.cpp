@@ -213,6 +213,7 @@ std::uint64_t plainPassUp(const CostTable& table, const ExperienceSums& experien
 
 using ForwardKernel = std::uint64_t (*)(const ForwardTables&, float*, std::uint32_t, std::uint32_t);
 
+// The level's kernel, or null where the plain pass is the faster.
 ForwardKernel forwardKernel(SimdLevel level)
 {
     switch (level) {
@@ -223,12 +224,12 @@ ForwardKernel forwardKernel(SimdLevel level)
     case SimdLevel::Portable:
         break;
     }
-    return forwardBlocksPortable;
+    return nullptr;
 }
 
 // best[P] for every set P: the lowest running sum over all orders of P.
-// With a level, eight sets at a time through that level's kernel (see
-// forward_kernel.h); without one, the plain pass. The same values, and the
+// With a level that has a kernel, eight sets at a time through it (see
+// forward_kernel.h); otherwise the plain pass. The same values, and the
 // same progress reports, either way. Returns the kernel's count of steps
 // done again in extended precision.
 std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, float* best, const Progress& progress,
@@ -237,7 +238,8 @@ std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, f
     const int n = table.jobCount();
     const Set all = (Set{1} << n) - 1;
     best[0] = 0.0f;
-    if (!level || n < 3) return plainPassUp(table, experience, best, 1, all, progress);
+    const ForwardKernel kernel = level ? forwardKernel(*level) : nullptr;
+    if (!kernel || n < 3) return plainPassUp(table, experience, best, 1, all, progress);
 
     const std::size_t stride = static_cast<std::size_t>(table.totalExperience()) + 1;
     std::vector<double> costHigh(static_cast<std::size_t>(n) * stride, 0.0);
@@ -273,7 +275,6 @@ std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, f
     t.experienceLow = experience.low();
     t.experienceHigh = experience.high();
 
-    const ForwardKernel kernel = forwardKernel(*level);
     constexpr std::uint32_t kBlocksBetweenReports = kProgressEvery / 8;
     const std::uint32_t blocks = static_cast<std::uint32_t>((all + 1) / 8);
     std::uint64_t exact = 0;

@@ -17,9 +17,9 @@
 // the order is then built slot by slot, taking the lowest-index job whose
 // new running sum stays within theta of the grown set.
 //
-// Time O(2^n * n) table steps up (eight sets at a time, in double precision
-// where a guard proves the single-precision result the same: see
-// forward_kernel.h); down, only the few sets on an optimal
+// Time O(2^n * n) table steps up (with AVX2 or AVX-512, eight sets at a
+// time, in double precision where a guard proves the single-precision
+// result the same: see forward_kernel.h); down, only the few sets on an optimal
 // order (every set where ties make them many). Memory one single-precision
 // value per set (4 MiB for n = 20; twice that when every set is visited on
 // the way down) plus the cost table.

@@ -29,6 +29,10 @@
 // are positive), every best is a sum of such costs, so t >= uh >= 2^-100
 // and (1) and (2) hold for every step; the kernels then test (3) alone.
 //
+// Only for processors with AVX2 or AVX-512: elsewhere the plain pass, one
+// set at a time in extended precision, is faster than eight sets in
+// vectors the compiler has to split.
+//
 // The kernels take plain tables and nothing else, because each is compiled
 // for its own instruction set: nothing they define may be shared with code
 // compiled for another.
@@ -57,8 +61,6 @@ struct ForwardTables {
 // to 8 * b + 7), from the best of their subsets, which must already be
 // there: blocks in ascending order, best[0] given. Returns the number of
 // steps that the guard sent to extended precision.
-std::uint64_t forwardBlocksPortable(const ForwardTables& t, float* best, std::uint32_t firstBlock,
-                                    std::uint32_t endBlock);
 std::uint64_t forwardBlocksAvx2(const ForwardTables& t, float* best, std::uint32_t firstBlock,
                                 std::uint32_t endBlock);
 std::uint64_t forwardBlocksAvx512(const ForwardTables& t, float* best, std::uint32_t firstBlock,

@@ -2,9 +2,10 @@
 // this processor can run gives the plain pass up's value for every set, bit
 // for bit, on instances of every kind, on instances built so that the
 // double-precision guard fails (halfway sums, cancellation), and in whole
-// enumerations with the same progress reports. The portable level runs on
-// every machine; a stage of scripts/test runs the whole suite with
-// LEARNSCHED_SIMD=portable.
+// enumerations with the same progress reports; eight records evaluated at
+// once as one at a time. The portable level (the plain pass, four
+// evaluations at a time) runs on every machine; a stage of scripts/test
+// runs the whole suite with LEARNSCHED_SIMD=portable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,7 +121,9 @@ TEST_F(SimdKernels, StepsTheGuardRefusesAreDoneInExtendedPrecision)
         cancelling.L[j] = j % 2 ? 0.0f : 1.0f;
         if (j % 2 == 0) cancelling.a[j] = -999.95f - 0.1f * static_cast<float>(j), cancelling.L[j] = 0.0f;
     }
-    EXPECT_GT(expectSamePassUp(halfway, "sums halfway between singles"), 0u);
+    // The guard can only refuse where a kernel runs.
+    const bool kernels = simdLevelSupported(SimdLevel::Avx2) || simdLevelSupported(SimdLevel::Avx512);
+    EXPECT_EQ(expectSamePassUp(halfway, "sums halfway between singles") > 0, kernels);
     // Job p's cost 2^24 + 2^-38 needs more bits than a double has: after a
     // job q of cost 1 the extended sum lies just above the halfway point
     // 2^24 + 1 and rounds up to 2^24 + 2, where the double sum would fall
@@ -135,11 +138,11 @@ TEST_F(SimdKernels, StepsTheGuardRefusesAreDoneInExtendedPrecision)
         }
         offByAHalf.a[p] = 16777216.0f, offByAHalf.b[p] = -0x1p-38f;
         offByAHalf.a[q] = 0.0f, offByAHalf.b[q] = -1.0f, offByAHalf.L[q] = 1.0f;  // cost E
-        EXPECT_GT(expectSamePassUp(offByAHalf, "extended sum just above a halfway point, jobs " + std::to_string(p) +
-                                                   " and " + std::to_string(q)),
-                  0u);
+        EXPECT_EQ(expectSamePassUp(offByAHalf, "extended sum just above a halfway point, jobs " + std::to_string(p) +
+                                                   " and " + std::to_string(q)) > 0,
+                  kernels);
     }
-    EXPECT_GT(expectSamePassUp(cancelling, "cancelling costs"), 0u);
+    EXPECT_EQ(expectSamePassUp(cancelling, "cancelling costs") > 0, kernels);
 }
 
 // Eight records at once against one at a time: permutations, sequences
