@@ -36,6 +36,7 @@
 
 #include "model/problem_state.h"
 #include "solvers/progress_gate.h"
+#include "solvers/simd_level.h"
 
 namespace learnsched {
 
@@ -54,20 +55,13 @@ public:
     // cancellation through `poll` as it goes, when one is given.
     void sort(std::span<Individual> population, std::int32_t lo, std::int32_t hi, CancelPoll* poll = nullptr);
 
+    // Sort with the AVX-512 engine or the portable one: simdLevel()'s from
+    // the start; tests set others (a level the processor supports).
+    void useSimdLevel(SimdLevel level);
+
 private:
     // Positions below are counted from the first record of the sort.
     void build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll);
-    void sortRange(std::int32_t lo, std::int32_t hi, CancelPoll& poll);
-    // The literal quicksort's exchanges on lo..hi of the compact copy.
-    void scanSort(std::int32_t lo, std::int32_t hi, CancelPoll& poll);
-    // Its exchanges; true when any moved a record.
-    bool scanRange(std::int32_t lo, std::int32_t hi, CancelPoll& poll);
-    // The first position from `from` on whose cmax is below x, or -1.
-    std::int32_t firstBelow(std::int32_t from, float x) const;
-    // The ancestors of positions from..to, set again from their children.
-    void refresh(std::int32_t from, std::int32_t to);
-    // The ancestors of one position, up to the first that does not change.
-    void update(std::int32_t position);
     // Records lo.. of the population to the places the exchanges gave them.
     void place(Individual* population, std::int32_t lo, CancelPoll& poll);
 
@@ -85,8 +79,8 @@ private:
     // positions that received a record in the current partition.
     std::vector<std::int32_t> positions_;
     std::int32_t count_ = 0;
-    std::int32_t moved_ = 0;  // how many positions of positions_ follow the origins
     int levels_ = 0;
+    bool avx512_ = simdLevel() == SimdLevel::Avx512;
     std::int64_t levelStart_[kMaxLevels] = {};
     std::int64_t levelSize_[kMaxLevels] = {};
 };

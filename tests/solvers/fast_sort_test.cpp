@@ -17,6 +17,7 @@
 #include "solver_fixture.h"
 #include "solvers/fast_sort.h"
 #include "solvers/genetic.h"
+#include "solvers/simd_level.h"
 
 using namespace learnsched;
 using namespace learnsched::testing;
@@ -53,11 +54,16 @@ bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>
 void expectSameArrangement(const std::vector<float>& cmax, std::int32_t lo, std::int32_t hi, const std::string& what)
 {
     std::vector<Individual> literal = tagged(cmax);
-    std::vector<Individual> fast = literal;
     sortPopulation(literal, lo, hi);
-    FastPopulationSorter sorter;
-    sorter.sort(fast, lo, hi);
-    EXPECT_TRUE(sameRecords(literal, fast)) << what;
+    // Both engines this processor can run.
+    for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx512}) {
+        if (!simdLevelSupported(level)) continue;
+        std::vector<Individual> fast = tagged(cmax);
+        FastPopulationSorter sorter;
+        sorter.useSimdLevel(level);
+        sorter.sort(fast, lo, hi);
+        EXPECT_TRUE(sameRecords(literal, fast)) << what << ", " << simdLevelName(level);
+    }
 }
 
 std::vector<float> randomValues(std::mt19937& g, std::size_t count, unsigned distinct)
@@ -142,10 +148,16 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
                 for (std::int32_t p = 0; p < c.pool / 2; ++p) breedPair(problem, processRandom(), population, p, segments, Evaluator(problem));
             }
             std::vector<Individual> fast = population;
+            std::vector<Individual> portable = population;
             sortPopulation(population, 0, c.size - 1);
             sorter.sort(fast, 0, c.size - 1);
             ASSERT_TRUE(sameRecords(population, fast))
                 << "n = " << c.n << ", population " << c.size << ", sort " << generation;
+            FastPopulationSorter portableSorter;
+            portableSorter.useSimdLevel(SimdLevel::Portable);
+            portableSorter.sort(portable, 0, c.size - 1);
+            ASSERT_TRUE(sameRecords(population, portable))
+                << "n = " << c.n << ", population " << c.size << ", sort " << generation << ", portable";
         }
     }
 }
