@@ -70,6 +70,47 @@ std::uint64_t expectSamePassUp(const ProblemState& s, const std::string& what)
     return extended;
 }
 
+// Instances built to defeat the double-precision guard.
+//
+// Whole a's near 2^23, no learning: the sums of three or more jobs lie
+// above 2^24, where every odd whole number is halfway between two singles
+// and ties go to the even one.
+ProblemState halfwayInstance()
+{
+    ProblemState s;
+    s.n = 12;
+    for (int j = 0; j < s.n; ++j)
+        s.a[j] = static_cast<float>((1 << 23) + 2 * j + 1), s.b[j] = 0.0f, s.e[j] = 1, s.L[j] = 0.0f;
+    return s;
+}
+
+// Costs of both signs whose running sums come close to zero, so that a
+// cost is far larger than the sum it makes.
+ProblemState cancellingInstance()
+{
+    ProblemState s;
+    s.n = 12;
+    for (int j = 0; j < s.n; ++j) {
+        s.a[j] = j % 2 ? 1000.0f + 0.1f * static_cast<float>(j) : -999.95f - 0.1f * static_cast<float>(j);
+        s.b[j] = 0.0f, s.e[j] = 1 + j % 3, s.L[j] = 0.0f;
+    }
+    return s;
+}
+
+// Job p's cost 2^24 + 2^-38 needs more bits than a double has: after a job
+// q of cost 1 the extended sum lies just above the halfway point 2^24 + 1
+// and rounds up to 2^24 + 2, where the double sum would fall on it and go
+// to the even 2^24.
+ProblemState offByAHalfInstance(int p, int q)
+{
+    ProblemState s;
+    s.n = 6;
+    for (int j = 0; j < s.n; ++j) s.a[j] = 100.0f + static_cast<float>(j), s.b[j] = 0.0f, s.e[j] = 1, s.L[j] = 0.0f;
+    s.a[p] = 16777216.0f, s.b[p] = -0x1p-38f;
+    s.a[q] = 0.0f, s.b[q] = -1.0f, s.L[q] = 1.0f;  // cost E
+    return s;
+}
+
 TEST_F(SimdKernels, TheLevelInUseIsSupported)
 {
     EXPECT_TRUE(simdLevelSupported(simdLevel()));
@@ -99,50 +140,17 @@ TEST_F(SimdKernels, PassUpAgreesWithThePlainPassOnEveryKind)
 
 TEST_F(SimdKernels, StepsTheGuardRefusesAreDoneInExtendedPrecision)
 {
-    // Whole a's near 2^23, no learning: the sums of three or more jobs lie
-    // above 2^24, where every odd whole number is halfway between two
-    // singles and ties go to the even one.
-    ProblemState halfway;
-    halfway.n = 12;
-    for (int j = 0; j < halfway.n; ++j) {
-        halfway.a[j] = static_cast<float>((1 << 23) + 2 * j + 1);
-        halfway.b[j] = 0.0f;
-        halfway.e[j] = 1;
-        halfway.L[j] = 0.0f;
-    }
-    // Costs of both signs whose running sums come close to zero, so that a
-    // cost is far larger than the sum it makes.
-    ProblemState cancelling;
-    cancelling.n = 12;
-    for (int j = 0; j < cancelling.n; ++j) {
-        cancelling.a[j] = j % 2 ? 1000.0f + 0.1f * static_cast<float>(j) : 0.0f;
-        cancelling.b[j] = j % 2 ? 0.0f : 1.0f;
-        cancelling.e[j] = 1;
-        cancelling.L[j] = j % 2 ? 0.0f : 1.0f;
-        if (j % 2 == 0) cancelling.a[j] = -999.95f - 0.1f * static_cast<float>(j), cancelling.L[j] = 0.0f;
-    }
     // The guard can only refuse where a kernel runs.
     const bool kernels = simdLevelSupported(SimdLevel::Avx2) || simdLevelSupported(SimdLevel::Avx512);
-    EXPECT_EQ(expectSamePassUp(halfway, "sums halfway between singles") > 0, kernels);
-    // Job p's cost 2^24 + 2^-38 needs more bits than a double has: after a
-    // job q of cost 1 the extended sum lies just above the halfway point
-    // 2^24 + 1 and rounds up to 2^24 + 2, where the double sum would fall
-    // on it and go to the even 2^24. Once with p, q among the jobs the
-    // kernels take eight sets at a time, once among those they take in turn.
+    EXPECT_EQ(expectSamePassUp(halfwayInstance(), "sums halfway between singles") > 0, kernels);
+    EXPECT_EQ(expectSamePassUp(cancellingInstance(), "cancelling costs") > 0, kernels);
+    // Once with p, q among the jobs the kernels take eight sets at a time,
+    // once among those they take in turn.
     for (const auto& [p, q] : {std::pair{3, 4}, std::pair{0, 1}}) {
-        ProblemState offByAHalf;
-        offByAHalf.n = 6;
-        for (int j = 0; j < offByAHalf.n; ++j) {
-            offByAHalf.a[j] = 100.0f + static_cast<float>(j), offByAHalf.b[j] = 0.0f;
-            offByAHalf.e[j] = 1, offByAHalf.L[j] = 0.0f;
-        }
-        offByAHalf.a[p] = 16777216.0f, offByAHalf.b[p] = -0x1p-38f;
-        offByAHalf.a[q] = 0.0f, offByAHalf.b[q] = -1.0f, offByAHalf.L[q] = 1.0f;  // cost E
-        EXPECT_EQ(expectSamePassUp(offByAHalf, "extended sum just above a halfway point, jobs " + std::to_string(p) +
-                                                   " and " + std::to_string(q)) > 0,
-                  kernels);
+        const std::string what =
+            "extended sum just above a halfway point, jobs " + std::to_string(p) + " and " + std::to_string(q);
+        EXPECT_EQ(expectSamePassUp(offByAHalfInstance(p, q), what) > 0, kernels);
     }
-    EXPECT_EQ(expectSamePassUp(cancelling, "cancelling costs") > 0, kernels);
 }
 
 // Eight records at once against one at a time: permutations, sequences
@@ -154,25 +162,9 @@ TEST_F(SimdKernels, EightRecordsAtOnceAsOneAtATime)
     std::vector<ProblemState> instances;
     for (Kind kind : allKinds())
         for (int n : {2, 7, 13, 20}) instances.push_back(makeInstance(kind, n, g));
-    ProblemState halfway;
-    halfway.n = 12;
-    for (int j = 0; j < halfway.n; ++j)
-        halfway.a[j] = static_cast<float>((1 << 23) + 2 * j + 1), halfway.b[j] = 0.0f, halfway.e[j] = 1, halfway.L[j] = 0.0f;
-    instances.push_back(halfway);
-    ProblemState cancelling;
-    cancelling.n = 12;
-    for (int j = 0; j < cancelling.n; ++j) {
-        cancelling.a[j] = j % 2 ? 1000.0f + 0.1f * static_cast<float>(j) : -999.95f - 0.1f * static_cast<float>(j);
-        cancelling.b[j] = 0.0f, cancelling.e[j] = 1 + j % 3, cancelling.L[j] = 0.0f;
-    }
-    instances.push_back(cancelling);
-    ProblemState offByAHalf;
-    offByAHalf.n = 6;
-    for (int j = 0; j < offByAHalf.n; ++j)
-        offByAHalf.a[j] = 100.0f + static_cast<float>(j), offByAHalf.b[j] = 0.0f, offByAHalf.e[j] = 1, offByAHalf.L[j] = 0.0f;
-    offByAHalf.a[0] = 16777216.0f, offByAHalf.b[0] = -0x1p-38f;
-    offByAHalf.a[1] = 0.0f, offByAHalf.b[1] = -1.0f, offByAHalf.L[1] = 1.0f;
-    instances.push_back(offByAHalf);
+    instances.push_back(halfwayInstance());
+    instances.push_back(cancellingInstance());
+    instances.push_back(offByAHalfInstance(0, 1));
 
     int compared = 0;
     for (const ProblemState& s : instances) {
