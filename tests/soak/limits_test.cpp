@@ -136,8 +136,8 @@ std::pair<std::string, int> driver(const std::string& steps, const std::string& 
 
 }  // namespace
 
-// Under an address-space limit of 350 MiB a population of 10^7 (415 MB with
-// its sorter) is refused before a single record is built: the random source
+// Under an address-space limit of 350 MiB a population of 1.2 * 10^7 (436 MB
+// with its sorter) is refused before a single record is built: the random source
 // is untouched, so the next run gives exactly what it gives on a fresh
 // start.
 TEST(EdgeOfTheMachineDriver, RefusesAtOnceUnderAnAddressSpaceLimit)
@@ -147,9 +147,9 @@ TEST(EdgeOfTheMachineDriver, RefusesAtOnceUnderAnAddressSpaceLimit)
 #else
     const std::string small = "set los 100 set prodzicielska 20 set lpokolen 2 compute print";
     const auto [out, status] =
-        driver("set los 10000000 compute " + small, "ulimit -v " + std::to_string(350 * 1024) + " && ");
+        driver("set los 12000000 compute " + small, "ulimit -v " + std::to_string(350 * 1024) + " && ");
     EXPECT_EQ(status, 0) << out;
-    const std::string start = "error: Populacja 10000000 osobników nie zmieści się w pamięci: obliczenie potrzebuje ";
+    const std::string start = "error: Populacja 12000000 osobników nie zmieści się w pamięci: obliczenie potrzebuje ";
     ASSERT_EQ(out.rfind(start, 0), 0u) << out;
     EXPECT_NE(out.find("Zmniejsz początkową liczbę osobników do najwyżej "), std::string::npos) << out;
     EXPECT_EQ(out.find("error:", start.size()), std::string::npos) << out;
