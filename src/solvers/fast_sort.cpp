@@ -178,8 +178,10 @@ void FastPopulationSorter::place(Individual* population, std::int32_t lo, Cancel
         // gathered a third at a time, each third from its old places
         // before any of it is written.
         static_assert(sizeof(Individual) == 24, "three words of 8 bytes");
-        std::uint32_t* const lowHalves = reinterpret_cast<std::uint32_t*>(keys());
-        std::uint32_t* const highHalves = reinterpret_cast<std::uint32_t*>(origin + count_);
+        // (The halves are copied as bytes: the storage holds floats and
+        // positions.)
+        float* const lowHalves = keys();
+        std::int32_t* const highHalves = origin + count_;
         unsigned char* const bytes = reinterpret_cast<unsigned char*>(p);
         for (int word = 0; word < 3; ++word) {
             const std::size_t offset = static_cast<std::size_t>(word) * 8;
@@ -187,11 +189,15 @@ void FastPopulationSorter::place(Individual* population, std::int32_t lo, Cancel
                 if ((k & 65535) == 65535) poll.step(16384);
                 std::uint64_t w;
                 std::memcpy(&w, bytes + static_cast<std::size_t>(origin[k]) * sizeof(Individual) + offset, 8);
-                lowHalves[k] = static_cast<std::uint32_t>(w);
-                highHalves[k] = static_cast<std::uint32_t>(w >> 32);
+                const auto low = static_cast<std::uint32_t>(w), high = static_cast<std::uint32_t>(w >> 32);
+                std::memcpy(lowHalves + k, &low, 4);
+                std::memcpy(highHalves + k, &high, 4);
             }
             for (std::int32_t k = 0; k < count_; ++k) {
-                const std::uint64_t w = lowHalves[k] | (static_cast<std::uint64_t>(highHalves[k]) << 32);
+                std::uint32_t low, high;
+                std::memcpy(&low, lowHalves + k, 4);
+                std::memcpy(&high, highHalves + k, 4);
+                const std::uint64_t w = low | (static_cast<std::uint64_t>(high) << 32);
                 std::memcpy(bytes + static_cast<std::size_t>(k) * sizeof(Individual) + offset, &w, 8);
             }
         }
