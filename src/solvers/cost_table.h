@@ -69,6 +69,10 @@ public:
         return u_[static_cast<std::size_t>(experienceSum) * static_cast<std::size_t>(n_) +
                   static_cast<std::size_t>(job)];
     }
+    // u(j, E) rounded to double, at j * (totalExperience() + 1) + E.
+    const double* highCosts() const { return high_.data(); }
+    // Whether every u(j, E) of the table is at least 2^-100.
+    bool positiveCosts() const { return positiveCosts_; }
     // The row of all jobs for one experience sum.
     const long double* row(std::int32_t experienceSum) const
     {
@@ -137,7 +141,7 @@ public:
         t.totalExperience = totalExperience_;
         t.stride = static_cast<std::size_t>(totalExperience_) + 1;
         t.positiveCosts = positiveCosts_;
-        t.costHigh = high_.data();
+        t.costHigh = highCosts();
         t.costExact = u_.data();
         t.experience = e_;
         const std::uint32_t left = kernel_(t, genes, result);

@@ -242,20 +242,16 @@ std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, f
     if (!kernel || n < 3) return plainPassUp(table, experience, best, 1, all, progress);
 
     const std::size_t stride = static_cast<std::size_t>(table.totalExperience()) + 1;
-    std::vector<double> costHigh(static_cast<std::size_t>(n) * stride, 0.0);
-    bool positiveCosts = true;
-    for (int j = 0; j < n; ++j)
-        for (std::int32_t e = 1; e <= table.totalExperience(); ++e) {
-            const double uh = static_cast<double>(table.cost(e, j));
-            costHigh[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(e)] = uh;
-            if (!(uh >= 0x1p-100)) positiveCosts = false;
-        }
+    // The table's costs rounded to double, one column per job.
+    const double* costHigh = table.highCosts();
+    const std::size_t entries = static_cast<std::size_t>(n) * stride;
+
     // The lane table holds eight costs per entry: 1.3 MB for 20 jobs with
     // e up to 100 each. With larger experience sums the kernels gather.
     constexpr std::size_t kLaneTableLimit = std::size_t{4} << 20;
     std::vector<double> costLanes;
-    if (costHigh.size() * 8 * sizeof(double) <= kLaneTableLimit) {
-        costLanes.resize(costHigh.size() * 8, 0.0);
+    if (entries * 8 * sizeof(double) <= kLaneTableLimit) {
+        costLanes.resize(entries * 8, 0.0);
         std::int32_t lane[8];
         for (int l = 0; l < 8; ++l) lane[l] = experience(static_cast<Set>(l));
         for (int j = 0; j < n; ++j)
@@ -268,9 +264,9 @@ std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, f
     ForwardTables t;
     t.costLanes = costLanes.empty() ? nullptr : costLanes.data();
     t.n = n;
-    t.positiveCosts = positiveCosts;
+    t.positiveCosts = table.positiveCosts();
     t.stride = stride;
-    t.costHigh = costHigh.data();
+    t.costHigh = costHigh;
     t.costExact = table.row(0);
     t.experienceLow = experience.low();
     t.experienceHigh = experience.high();
