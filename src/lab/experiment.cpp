@@ -186,20 +186,13 @@ std::vector<JobData> drawInstances(std::uint32_t seed, std::int32_t n, const Ran
 {
     // The window's 15-bit generator on a stream of our own.
     RandomStream random(seed);
-    auto next15 = [&random] { return random.next15(); };
     std::vector<JobData> out;
     for (std::int32_t k = 0; k < count; ++k) {
         JobData j;
         j.n = n;
         for (int i = 0; i < n; ++i) {
-            std::int32_t x = next15();
-            j.b[i] = storeSingle(static_cast<long double>(x) * r.bMax / 32768.0L);
-            x = next15();
-            j.e[i] = uniformDraw(x, r.eMax, 1);
-            x = next15();
-            j.L[i] = storeSingle(static_cast<long double>(x) * r.LMax / 32768.0L);
-            x = next15();
-            j.a[i] = storeSingle(static_cast<long double>(static_cast<std::int64_t>(x) * r.aMax) / 32768.0L);
+            const DrawnJob job = drawJob(random, r.aMax, r.bMax, r.eMax, r.LMax);
+            j.a[i] = job.a, j.b[i] = job.b, j.e[i] = job.e, j.L[i] = job.L;
         }
         out.push_back(j);
     }

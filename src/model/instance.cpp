@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "model/float_errors.h"
+
 namespace learnsched {
 
 namespace {
@@ -17,6 +19,16 @@ bool Instance::sameJobs(const Instance& other) const
             return false;
     }
     return true;
+}
+
+DrawnJob drawJob(RandomStream& random, std::int32_t aMax, float bMax, std::int32_t eMax, float LMax)
+{
+    DrawnJob job;
+    job.b = storeSingle(static_cast<long double>(random.next15()) * bMax / 32768.0L);
+    job.e = uniformDraw(random.next15(), eMax, 1);
+    job.L = storeSingle(static_cast<long double>(random.next15()) * LMax / 32768.0L);
+    job.a = storeSingle(static_cast<long double>(static_cast<std::int64_t>(random.next15()) * aMax) / 32768.0L);
+    return job;
 }
 
 Instance instanceOf(const ProblemState& s)

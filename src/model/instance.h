@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/problem_state.h"
+#include "model/random_source.h"
 
 namespace learnsched {
 
@@ -22,6 +23,14 @@ struct Instance {
     // -0 differs from +0).
     bool sameJobs(const Instance& other) const;
 };
+
+// One job drawn as the draw button draws it: b, e, L and a, in that order,
+// each from one 15-bit draw of `random`, within the ranges given.
+struct DrawnJob {
+    float a = 0.0f, b = 0.0f, L = 0.0f;
+    std::int32_t e = 1;
+};
+DrawnJob drawJob(RandomStream& random, std::int32_t aMax, float bMax, std::int32_t eMax, float LMax);
 
 struct RunParameters {
     std::int32_t populationSize = 5000, parentPoolSize = 1000, generationCount = 20;

@@ -372,14 +372,8 @@ void TForm1::losujClick()
     handle([&] {
         ProblemState& s = problem;
         for (int i = 0; i < s.n; ++i) {
-            std::int32_t r = rand15();
-            s.b[i] = storeSingle(static_cast<long double>(r) * s.bMax / 32768.0L);
-            r = rand15();
-            s.e[i] = uniformDraw(r, s.eMax, 1);
-            r = rand15();
-            s.L[i] = storeSingle(static_cast<long double>(r) * s.LMax / 32768.0L);
-            r = rand15();
-            s.a[i] = storeSingle(static_cast<long double>(static_cast<std::int64_t>(r) * s.aMax) / 32768.0L);
+            const DrawnJob job = drawJob(processRandom(), s.aMax, s.bMax, s.eMax, s.LMax);
+            s.a[i] = job.a, s.b[i] = job.b, s.e[i] = job.e, s.L[i] = job.L;
             // Program writes: no exit rule runs, so a drawn 0 or 100 stays stored.
             setText(jobFields_[i + kMaxJobs], integerText(s.e[i]));
             setText(jobFields_[i], numberText(s.a[i]));
