@@ -14,9 +14,12 @@
 #include <toml++/toml.h>
 
 #include "lab/seeds.h"
+#include "model/files.h"
 #include "model/float_errors.h"
 #include "model/instance_file.h"
 #include "model/random_source.h"
+#include "solvers/cost_table.h"
+#include "solvers/genetic.h"
 
 namespace learnsched::lab {
 
@@ -76,6 +79,121 @@ std::string floatText(float x)
     return std::string(buf, r.ptr);
 }
 
+// The TOML reader follows a dotted key one part at a time, as deep as it is
+// long, while it limits the nesting of arrays and tables only: a key of tens
+// of thousands of parts exhausts its stack. This scan finds the keys (at the
+// start of a line, in a table header, after '{' or ',' of an inline table),
+// skipping strings and comments, and counts their parts before the reader
+// sees them.
+constexpr int kMaxKeyParts = 256;
+
+void checkKeyDepth(std::string_view t, const std::string& source)
+{
+    std::int64_t line = 1;
+    std::vector<char> open;  // '[' of an array value, '{' of an inline table
+    bool expectKey = true;
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    };
+    auto skipString = [&] {
+        const char q = t[i];
+        const bool multi = t.substr(i, 3) == std::string(3, q);
+        i += multi ? 3 : 1;
+        while (i < t.size()) {
+            if (t[i] == '\n') ++line;
+            if (q == '"' && t[i] == '\\') {
+                i += 2;
+                continue;
+            }
+            if (t[i] == q && (!multi || t.substr(i, 3) == std::string(3, q))) {
+                i += multi ? 3 : 1;
+                return;
+            }
+            if (!multi && t[i] == '\n') return;
+            ++i;
+        }
+    };
+    auto skipComment = [&] {
+        while (i < t.size() && t[i] != '\n') ++i;
+    };
+    auto readKey = [&] {
+        int parts = 0;
+        while (i < t.size()) {
+            skipBlanks();
+            if (i >= t.size()) break;
+            if (t[i] == '"' || t[i] == '\'') {
+                skipString();
+            } else {
+                const std::size_t start = i;
+                while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_' || t[i] == '-')) ++i;
+                if (i == start) break;
+            }
+            if (++parts > kMaxKeyParts)
+                fail(source, line, "klucz z więcej niż " + std::to_string(kMaxKeyParts) + " częściami (a.b.c…)");
+            skipBlanks();
+            if (i < t.size() && t[i] == '.') {
+                ++i;
+                continue;
+            }
+            break;
+        }
+    };
+    while (i < t.size()) {
+        if (expectKey) {
+            skipBlanks();
+            if (i >= t.size()) break;
+            if (t[i] == '\n' || t[i] == '\r') {
+                if (t[i] == '\n') ++line;
+                ++i;
+                continue;
+            }
+            if (t[i] == '#') {
+                skipComment();
+                continue;
+            }
+            if (open.empty() && t[i] == '[') {
+                while (i < t.size() && t[i] == '[') ++i;
+                readKey();
+                skipComment();
+                continue;
+            }
+            if (!open.empty() && t[i] == '}') {
+                open.pop_back();
+                ++i;
+                expectKey = open.empty() || open.back() == '{';
+                continue;
+            }
+            readKey();
+            expectKey = false;
+            continue;
+        }
+        const char c = t[i];
+        if (c == '"' || c == '\'') {
+            skipString();
+        } else if (c == '#') {
+            skipComment();
+        } else if (c == '\n') {
+            ++line;
+            ++i;
+            if (open.empty()) expectKey = true;
+        } else if (c == '[' || c == '{') {
+            if (open.size() > 1000) return;  // the reader's own nesting limit refuses this
+            open.push_back(c);
+            ++i;
+            if (c == '{') expectKey = true;
+        } else if (c == ']' || c == '}') {
+            if (!open.empty()) open.pop_back();
+            ++i;
+        } else if (c == ',') {
+            ++i;
+            if (!open.empty() && open.back() == '{') expectKey = true;
+        } else {
+            ++i;
+        }
+    }
+}
+
 // Parameter values of one configuration as read, with the line of each.
 struct ParameterValues {
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> values;  // name -> (value, line)
@@ -92,22 +210,14 @@ Configuration makeConfiguration(const ParameterValues& p, std::string id)
     get("los", c.los);
     get("lpokolen", c.lpokolen);
     get("prodzicielska", c.prodzicielska);
-    get("pmx1", c.pmx1);
     get("pmutacji", c.pmutacji);
+    if (auto pmx1 = p.values.find("pmx1"); pmx1 != p.values.end()) c.pmx1 = static_cast<std::int32_t>(pmx1->second.first);
     auto pmx2 = p.values.find("pmx2");
     if (pmx2 != p.values.end() && !p.values.count("pmx1")) c.pmx1 = static_cast<std::int32_t>(pmx2->second.first) - 2;
     return c;
 }
 
 }  // namespace
-
-std::string Configuration::describe() const
-{
-    return "los=" + std::to_string(los) + " lpokolen=" + std::to_string(lpokolen) +
-           " prodzicielska=" + std::to_string(prodzicielska) +
-           " pmx1=" + (pmx1 >= 0 ? std::to_string(pmx1) : std::string("auto")) +
-           " pmutacji=" + std::to_string(pmutacji);
-}
 
 std::string fieldRuleViolation(const Configuration& c, std::int32_t n)
 {
@@ -121,11 +231,81 @@ std::string fieldRuleViolation(const Configuration& c, std::int32_t n)
         return "prodzicielska = " + std::to_string(c.prodzicielska) +
                ": pole prodzicielska przyjmuje tylko liczby od 10 do 0,2 × los (" + std::to_string(truncToInt(fifth)) +
                ")";
-    if (c.pmx1 >= 0 && c.pmx1 > n - 3)
-        return "pmx1 = " + std::to_string(c.pmx1) + ": pola pmx1 i pmx2 przyjmują przy n = " + std::to_string(n) +
+    if (c.pmx1 && *c.pmx1 > n - 3)
+        return "pmx1 = " + std::to_string(*c.pmx1) + ": pola pmx1 i pmx2 przyjmują przy n = " + std::to_string(n) +
                " tylko pmx1 od 0 do " + std::to_string(n - 3) + " (pmx2 = pmx1 + 2 od 3 do " + std::to_string(n - 1) +
                ")";
     return {};
+}
+
+namespace {
+
+bool isSolverWord(std::string_view w)
+{
+    if (w.empty() || w.size() > 100) return false;
+    for (const char c : w)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string configurationProblem(const Configuration& c, std::int32_t smallestN)
+{
+    if (!c.builtIn()) {
+        if (!isSolverWord(c.solver))
+            return "nazwa rozwiązywacza \u201e" + shownText(c.solver, 60) +
+                   "\u201d: dozwolone litery, cyfry, - i _ (do 100 znaków)";
+        if (c.command.empty() || c.command[0].empty()) return "command: puste polecenie";
+        for (const auto& w : c.command)
+            if (w.find('\0') != std::string::npos) return "command: znak NUL w poleceniu";
+        if (!(c.timeLimit > 0) || !std::isfinite(c.timeLimit) || c.timeLimit > 1e6)
+            return "time_limit: oczekiwano liczby sekund większej od 0 (najwyżej 1000000)";
+        for (const auto& [name, value] : c.parameters) {
+            if (!isSolverWord(name))
+                return "parametr \u201e" + shownText(name, 60) + "\u201d: dozwolone litery, cyfry, - i _";
+            if (value.find('\0') != std::string::npos || value.find('\n') != std::string::npos)
+                return "parametr " + name + ": wartość ze znakiem NUL albo końcem wiersza";
+        }
+        return {};
+    }
+    if (c.pmx1 && *c.pmx1 < 0) return "pmx1 = " + std::to_string(*c.pmx1) + ": pole pmx1 przyjmuje tylko liczby od 0";
+    if (std::string why = fieldRuleViolation(c, smallestN); !why.empty()) return why;
+    ProblemState s;
+    s.n = smallestN;
+    s.populationSize = c.los;
+    s.parentPoolSize = c.prodzicielska;
+    s.generationCount = c.lpokolen;
+    try {
+        checkRunLimits(s);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string optimumProblem(const Instance& jobs)
+{
+    if (jobs.n <= kLargestFullSearch) return {};
+    const ProblemState s = stateOf(jobs, RunParameters{});
+    const std::string why = fastPathObstacle(s);
+    if (why.empty()) return {};
+    return "dokładne optimum wymagałoby przejrzenia wszystkich " + std::to_string(jobs.n) +
+           "! kolejności (" + why + "); przy n > " + std::to_string(kLargestFullSearch) +
+           " trwałoby to godziny albo dni";
+}
+
+std::string plainNameOf(std::string_view name)
+{
+    std::string id;
+    for (const char c : name.substr(0, 100)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
+        id += plain ? c : '_';
+    }
+    if (!id.empty() && id[0] == '.') id[0] = '_';
+    return id.empty() ? std::string("_") : id;
 }
 
 RunKey Experiment::keyOf(std::int64_t index) const
@@ -182,13 +362,13 @@ Ranges presetRanges(int preset)
     }
 }
 
-std::vector<JobData> drawInstances(std::uint32_t seed, std::int32_t n, const Ranges& r, std::int32_t count)
+std::vector<Instance> drawInstances(std::uint32_t seed, std::int32_t n, const Ranges& r, std::int32_t count)
 {
     // The window's 15-bit generator on a stream of our own.
     RandomStream random(seed);
-    std::vector<JobData> out;
+    std::vector<Instance> out;
     for (std::int32_t k = 0; k < count; ++k) {
-        JobData j;
+        Instance j;
         j.n = n;
         for (int i = 0; i < n; ++i) {
             const DrawnJob job = drawJob(random, r.aMax, r.bMax, r.eMax, r.LMax);
@@ -199,57 +379,27 @@ std::vector<JobData> drawInstances(std::uint32_t seed, std::int32_t n, const Ran
     return out;
 }
 
-JobData jobsOf(const Instance& i)
-{
-    JobData j;
-    j.n = i.n;
-    for (int q = 0; q < i.n; ++q) {
-        j.a[q] = i.a[q];
-        j.b[q] = i.b[q];
-        j.e[q] = i.e[q];
-        j.L[q] = i.L[q];
-    }
-    return j;
-}
-
-Instance toInstance(const JobData& j)
-{
-    Instance i;
-    i.n = j.n;
-    i.a = j.a;
-    i.b = j.b;
-    i.e = j.e;
-    i.L = j.L;
-    return i;
-}
-
-JobData readInstanceText(std::string_view text, const std::string& sourceName)
-{
-    return jobsOf(parseInstanceText(text, sourceName));
-}
-
-JobData readInstanceFileAt(const std::string& path) { return jobsOf(readInstanceFile(path)); }
-
-std::string instanceText(const JobData& j) { return learnsched::instanceText(toInstance(j)); }
-
 Experiment loadExperiment(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw Error(path + ": nie można otworzyć pliku eksperymentu");
-    std::ostringstream s;
-    s << f.rdbuf();
+    const std::string text = readRegularFile(path);
     const auto base = std::filesystem::path(path).parent_path().string();
-    return parseExperiment(s.str(), path, base.empty() ? "." : base);
+    return parseExperiment(text, path, base.empty() ? "." : base);
 }
 
 Experiment parseExperiment(std::string_view text, const std::string& sourceName, const std::string& baseDir)
 {
     Reader rd(sourceName, baseDir);
+    if (text.size() > kTextFileLimit)
+        fail(sourceName, 1, "plik eksperymentu większy niż " + std::to_string(kTextFileLimit) + " bajtów");
+    checkKeyDepth(text, sourceName);
     toml::table root;
     try {
         root = toml::parse(text, sourceName);
     } catch (const toml::parse_error& e) {
-        fail(sourceName, static_cast<std::int64_t>(e.source().begin.line), std::string(e.description()));
+        // The reader's own words stay as they are, inside ours.
+        throw Error(sourceName + ":" + std::to_string(e.source().begin.line) + ":" +
+                    std::to_string(e.source().begin.column) + ": błąd składni TOML: " +
+                    shownText(e.description(), 300));
     }
     Experiment ex;
     ex.fileText = std::string(text);
@@ -266,7 +416,7 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
     if (!seed) rd.failAt(*exp, "brak klucza seed (ziarno główne) w [experiment]");
     ex.masterSeed = static_cast<std::uint64_t>(rd.integer(*seed, "seed", 0, INT64_MAX));
     if (const auto* reps = exp->get("replications"))
-        ex.replications = static_cast<std::int32_t>(rd.integer(*reps, "replications", 1, 1000000));
+        ex.replications = static_cast<std::int32_t>(rd.integer(*reps, "replications", 1, kMaxReplications));
 
     // Instances.
     const auto* insts = root["instances"].as_array();
@@ -275,8 +425,15 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
     auto addInstance = [&](LabInstance li, const toml::node& at) {
         if (auto it = idLine.find(li.id); it != idLine.end())
             rd.failAt(at, "instancja " + li.id + " powtórzona (pierwsza w wierszu " + std::to_string(it->second) + ")");
+        // Found before the runs begin, not as a search that never ends.
+        if (const std::string why = optimumProblem(li.jobs); !why.empty())
+            rd.failAt(at, "instancja " + li.id + ": " + why);
         idLine[li.id] = lineOf(at);
         ex.instances.push_back(std::move(li));
+    };
+    auto roomFor = [&](std::int64_t more, const toml::node& at) {
+        if (static_cast<std::int64_t>(ex.instances.size()) + more > kMaxInstances)
+            rd.failAt(at, "więcej niż " + std::to_string(kMaxInstances) + " instancji w jednym eksperymencie");
     };
     for (const auto& node : *insts) {
         const auto* t = node.as_table();
@@ -297,12 +454,14 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
                 globfree(&g);
                 if (paths.empty()) rd.failAt(fn, "brak plików pasujących do " + fn.as_string()->get());
                 std::sort(paths.begin(), paths.end());
+                roomFor(static_cast<std::int64_t>(paths.size()), fn);
                 for (const auto& p : paths) {
                     LabInstance li;
-                    li.id = std::filesystem::path(p).stem().string();
+                    // An id names exported files, so it is made a plain name.
+                    li.id = plainNameOf(std::filesystem::path(p).stem().string());
                     li.source = p;
                     try {
-                        li.jobs = readInstanceFileAt(p);
+                        li.jobs = readInstanceFile(p);
                     } catch (const Error& e) {
                         rd.failAt(fn, e.what());
                     }
@@ -317,7 +476,8 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
             if (!v) rd.failAt(*t, std::string("[[instances]]: brak klucza ") + k + " (albo files)");
             return *v;
         };
-        const auto count = static_cast<std::int32_t>(rd.integer(need("count"), "count", 1, 100000));
+        const auto count = static_cast<std::int32_t>(rd.integer(need("count"), "count", 1, kMaxInstances));
+        roomFor(count, need("count"));
         const auto n = static_cast<std::int32_t>(rd.integer(need("n"), "n", 6, kMaxJobs));
         const auto s = static_cast<std::uint32_t>(rd.integer(need("seed"), "seed", 0, UINT32_MAX));
         int preset = 0;
@@ -384,6 +544,15 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         // file's order.
         std::stable_sort(axes.begin(), axes.end(),
                          [](const auto& x, const auto& y) { return x.second[0].second < y.second[0].second; });
+        // Counted before anything is expanded: a short file can name more
+        // combinations than any machine holds.
+        std::int64_t combinations = 1;
+        for (const auto& [key, values] : axes) {
+            combinations *= static_cast<std::int64_t>(values.size());
+            if (combinations + static_cast<std::int64_t>(into.size()) > kMaxConfigurations)
+                fail(sourceName, lineOf(t), "siatka parametrów daje więcej niż " + std::to_string(kMaxConfigurations) +
+                                                " konfiguracji");
+        }
         std::vector<std::size_t> idx(axes.size(), 0);
         while (true) {
             ParameterValues pv;
@@ -417,6 +586,8 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
             if (const auto* x = t->get("name")) {
                 if (!x->as_string()) rd.failAt(*x, "klucz name: oczekiwano tekstu");
                 nm = x->as_string()->get();
+                if (!isShowableName(nm))
+                    rd.failAt(*x, "klucz name: nazwa pusta, dłuższa niż 200 bajtów albo ze znakami sterującymi");
             }
             names.push_back(nm);
             lines.push_back(lineOf(*t));
@@ -447,8 +618,8 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         if (v.count("pmx2") && !v.count("pmx1") && v.at("pmx2").first < 3)
             fail(sourceName, v.at("pmx2").second,
                  label + ": pmx2 = " + std::to_string(v.at("pmx2").first) + ": pole pmx2 przyjmuje tylko liczby od 3");
-        if (c.pmx1 < -1 || (v.count("pmx1") && c.pmx1 < 0))
-            fail(sourceName, lines[i], label + ": pmx1 = " + std::to_string(c.pmx1) + ": pole pmx1 przyjmuje tylko liczby od 0");
+        if (c.pmx1 && *c.pmx1 < 0)
+            fail(sourceName, lines[i], label + ": pmx1 = " + std::to_string(*c.pmx1) + ": pole pmx1 przyjmuje tylko liczby od 0");
         if (const std::string why = fieldRuleViolation(c, nMin); !why.empty()) {
             // The line of the value the rule refuses, where the file gives it.
             const auto it = v.find(why.substr(0, why.find(' ')));
@@ -457,8 +628,13 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         for (const auto& other : ex.configurations)
             if (other.sameParameters(c))
                 fail(sourceName, lines[i], label + ": te same parametry co konfiguracja " + other.id);
+        if (const std::string why = configurationProblem(c, nMin); !why.empty())
+            fail(sourceName, lines[i], label + ": " + why);
         ex.configurations.push_back(c);
     }
+    if (ex.runCount() > kMaxRuns)
+        fail(sourceName, 1, "eksperyment ma " + std::to_string(ex.runCount()) + " przebiegów, więcej niż " +
+                                std::to_string(kMaxRuns));
     return ex;
 }
 

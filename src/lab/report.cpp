@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
+#include <type_traits>
 #include <map>
 #include <set>
 
 #include "model/errors.h"
+#include "model/files.h"
 
 namespace learnsched::lab {
 
@@ -17,28 +19,39 @@ double rpd(float cmax, float optimum)
     return 100.0 * (static_cast<double>(cmax) - static_cast<double>(optimum)) / static_cast<double>(optimum);
 }
 
-std::string exactText(double x)
-{
-    if (std::isnan(x)) return "NA";
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x);
-    return std::string(buf, r.ptr);
-}
 
 namespace {
 
-std::ofstream openOut(const std::string& path)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) throw Error(path + ": nie można utworzyć pliku");
-    return f;
-}
+// A table written whole once built: the file holds the old content or
+// the new one, never part of it.
+class CsvOut {
+public:
+    CsvOut& operator<<(const std::string& s)
+    {
+        text_ += s;
+        return *this;
+    }
+    CsvOut& operator<<(const char* s)
+    {
+        text_ += s;
+        return *this;
+    }
+    CsvOut& operator<<(char c)
+    {
+        text_ += c;
+        return *this;
+    }
+    template <typename T, typename = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char>>>
+    CsvOut& operator<<(T v)
+    {
+        text_ += std::to_string(v);
+        return *this;
+    }
+    void writeTo(const std::string& path) const { writeFileAtomically(path, text_); }
 
-void closeOut(std::ofstream& f, const std::string& path)
-{
-    f.close();
-    if (!f) throw Error(path + ": błąd zapisu");
-}
+private:
+    std::string text_;
+};
 
 std::string fixed(double x, int digits)
 {
@@ -89,24 +102,24 @@ Report buildReport(const Store& store)
     std::vector<std::vector<std::pair<double, std::size_t>>> cell(insts.size(),
                                                                   std::vector<std::pair<double, std::size_t>>(cfgs.size()));
     for (const auto& r : runs) {
-        if (!r.hasOptimum) continue;
+        if (!r.optimum || !r.ok()) continue;
         ++rep.runs;
-        const auto c = cfgAt.at(r.config);
-        const double g = rpd(r.gaCmax, r.optimum), h = rpd(r.hybridCmax, r.optimum);
+        const auto c = cfgAt.find(r.config)->second;
+        const double g = rpd(r.gaCmax(), *r.optimum), h = rpd(r.outcome.hybridCmax, *r.optimum);
         for (int key : {0, static_cast<int>(r.n)}) {
             if (key != 0 && rep.ns.size() < 2) continue;
             Acc& a = acc[c][key];
             a.ga.push_back(g);
             a.hy.push_back(h);
-            a.time.push_back(r.timeS);
+            a.time.push_back(r.outcome.timeS);
             // Equal evaluation of the same order gives the same bits, so
             // reaching the optimum is equality; below it cannot go.
-            a.gaHit += r.gaCmax <= r.optimum;
-            a.hyHit += r.hybridCmax <= r.optimum;
+            a.gaHit += r.gaCmax() <= *r.optimum;
+            a.hyHit += r.outcome.hybridCmax <= *r.optimum;
             a.pmx1.insert(r.pmx1);
             a.pmx2.insert(r.pmx2);
         }
-        auto& cl = cell[instAt.at(r.instance)][c];
+        auto& cl = cell[instAt.find(r.instance)->second][c];
         cl.first += g;
         ++cl.second;
     }
@@ -285,14 +298,14 @@ std::string reportText(const Report& r)
 
 void writeReportCsv(const Report& r, const std::string& path)
 {
-    auto f = openOut(path);
+    CsvOut f;
     f << "config,n,los,lpokolen,prodzicielska,pmx1,pmx2,pmutacji,runs,ga_rpd_mean,ga_rpd_median,ga_rpd_best,"
          "ga_rpd_worst,ga_rpd_sd,ga_success,hybrid_rpd_mean,hybrid_rpd_median,hybrid_rpd_best,hybrid_rpd_worst,"
          "hybrid_rpd_sd,hybrid_success,time_mean_s,mean_rank,rank,wilcoxon_p,wilcoxon_p_holm\n";
     auto opt = [](const std::optional<double>& x) { return x ? exactText(*x) : std::string("NA"); };
     for (const auto& row : r.rows) {
         const auto& p = row.parameters;
-        f << row.config << ',' << row.n << ',' << p.los << ',' << p.lpokolen << ',' << p.prodzicielska << ','
+        f << csvField(row.config) << ',' << row.n << ',' << p.los << ',' << p.lpokolen << ',' << p.prodzicielska << ','
           << row.pmx1 << ',' << row.pmx2 << ',' << p.pmutacji << ',' << row.runs << ',' << exactText(row.ga.mean)
           << ',' << exactText(row.ga.median) << ',' << exactText(row.ga.best) << ',' << exactText(row.ga.worst) << ','
           << exactText(row.ga.sd) << ',' << exactText(row.gaSuccess) << ',' << exactText(row.hybrid.mean) << ','
@@ -302,43 +315,74 @@ void writeReportCsv(const Report& r, const std::string& path)
           << (row.rank ? std::to_string(*row.rank) : std::string("NA")) << ',' << opt(row.wilcoxonP) << ','
           << opt(row.wilcoxonHolm) << '\n';
     }
-    closeOut(f, path);
+    f.writeTo(path);
 }
 
 void writeRunsCsv(const Store& store, const std::string& path)
 {
-    auto f = openOut(path);
+    CsvOut f;
     f << "instance,n,config,replicate,seed,los,lpokolen,prodzicielska,pmx1,pmx2,pmutacji,heuristic_cmax,ga_cmax,"
-         "hybrid_cmax,optimum,ga_rpd,hybrid_rpd,ga_hit,hybrid_hit,time_s\n";
+         "hybrid_cmax,optimum,ga_rpd,hybrid_rpd,ga_hit,hybrid_hit,time_s,solver,status,cmax,rpd,claimed_cmax,order\n";
     for (const auto& r : store.runs()) {
-        f << r.instance << ',' << r.n << ',' << r.config << ',' << r.replicate << ',' << r.seed << ',' << r.los << ','
-          << r.lpokolen << ',' << r.prodzicielska << ',' << r.pmx1 << ',' << r.pmx2 << ',' << r.pmutacji << ','
-          << exactText(r.heuristicCmax) << ',' << exactText(r.gaCmax) << ',' << exactText(r.hybridCmax) << ',';
-        if (r.hasOptimum)
-            f << exactText(r.optimum) << ',' << exactText(rpd(r.gaCmax, r.optimum)) << ','
-              << exactText(rpd(r.hybridCmax, r.optimum)) << ',' << (r.gaCmax <= r.optimum) << ','
-              << (r.hybridCmax <= r.optimum);
-        else
-            f << "NA,NA,NA,NA,NA";
-        f << ',' << exactText(r.timeS) << '\n';
+        const RunOutcome& o = r.outcome;
+        f << r.instance << ',' << r.n << ',' << csvField(r.config) << ',' << r.replicate << ',' << r.seed << ',';
+        const bool hasCmax = r.ok() || !o.order.empty();
+        if (r.builtIn()) {
+            f << r.los << ',' << r.lpokolen << ',' << r.prodzicielska << ',' << r.pmx1 << ',' << r.pmx2 << ','
+              << r.pmutacji << ',' << exactText(o.heuristicCmax) << ',' << exactText(o.gaCmax) << ','
+              << exactText(o.hybridCmax) << ',';
+            if (r.optimum)
+                f << exactText(*r.optimum) << ',' << exactText(rpd(o.gaCmax, *r.optimum)) << ','
+                  << exactText(rpd(o.hybridCmax, *r.optimum)) << ',' << int{o.gaCmax <= *r.optimum} << ','
+                  << int{o.hybridCmax <= *r.optimum};
+            else
+                f << "NA,NA,NA,NA,NA";
+        } else {
+            f << "NA,NA,NA,NA,NA,NA,NA,NA,NA," << (r.optimum ? exactText(*r.optimum) : std::string("NA"))
+              << ",NA,NA,NA,NA";
+        }
+        f << ',' << exactText(o.timeS) << ',' << csvField(r.solver) << ',' << statusName(o.status) << ','
+          << (hasCmax ? exactText(o.cmax) : std::string("NA")) << ','
+          << (hasCmax && r.optimum ? exactText(rpd(o.cmax, *r.optimum)) : std::string("NA")) << ','
+          << (o.claimedCmax ? exactText(*o.claimedCmax) : std::string("NA")) << ','
+          << (hasCmax ? o.order : std::string("NA")) << '\n';
     }
-    closeOut(f, path);
+    f.writeTo(path);
 }
 
 void writeTracesCsv(const Store& store, const std::string& path)
 {
-    auto f = openOut(path);
+    CsvOut f;
     std::map<std::string, std::pair<int, std::optional<float>>> inst;
     for (const auto& i : store.instances())
         inst[i.id] = {i.jobs.n, i.optimum ? std::optional<float>(i.optimum->cmax) : std::nullopt};
     f << "instance,n,config,replicate,generation,best,mean,worst,optimum,best_rpd\n";
     for (const auto& t : store.traces()) {
-        const auto& [n, o] = inst.at(t.instance);
-        f << t.instance << ',' << n << ',' << t.config << ',' << t.replicate << ',' << t.row.generation << ','
+        const auto& [n, o] = inst.find(t.instance)->second;
+        f << t.instance << ',' << n << ',' << csvField(t.config) << ',' << t.replicate << ',' << t.row.generation << ','
           << exactText(t.row.best) << ',' << exactText(t.row.mean) << ',' << exactText(t.row.worst) << ','
           << (o ? exactText(*o) : "NA") << ',' << (o ? exactText(rpd(t.row.best, *o)) : "NA") << '\n';
     }
-    closeOut(f, path);
+    f.writeTo(path);
+}
+
+std::vector<std::string> exportInstances(const Store& store, const std::string& dir)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw Error(shownText(dir) + ": nie można utworzyć katalogu: " + ec.message());
+    std::vector<std::string> written;
+    for (const auto& i : store.instances()) {
+        // The id is a plain name (the store refuses any other), so the file
+        // stays inside DIR; the source is shown on one comment line.
+        const std::string file = dir + "/" + i.id + ".txt";
+        std::string text = "# " + i.id + ": " + shownText(i.source, 1000) + "\n";
+        if (i.optimum) text += "# C* = " + exactText(i.optimum->cmax) + " (" + i.optimum->order + ")\n";
+        text += instanceText(i.jobs);
+        writeFileAtomically(file, text);
+        written.push_back(file);
+    }
+    return written;
 }
 
 double quantile(std::vector<double> v, double q)
@@ -375,12 +419,12 @@ std::vector<PlotSeries> plotSeries(const Store& store)
         add("los", [](const Configuration& x) { return x.los; });
         add("lpokolen", [](const Configuration& x) { return x.lpokolen; });
         add("prodzicielska", [](const Configuration& x) { return x.prodzicielska; });
-        add("pmx1", [](const Configuration& x) { return x.pmx1; });
+        add("pmx1", [](const Configuration& x) { return x.pmx1.value_or(-1); });
         add("pmutacji", [](const Configuration& x) { return x.pmutacji; });
         out[c].label = varying.empty() ? cfgs[c].id : cfgs[c].id + ": " + varying;
     }
     for (const auto& r : store.runs())
-        if (r.hasOptimum) out[at.at(r.config)].gaRpd.push_back(rpd(r.gaCmax, r.optimum));
+        if (r.optimum && r.ok()) out[at.find(r.config)->second].gaRpd.push_back(rpd(r.gaCmax(), *r.optimum));
     // Per configuration, per generation, the RPD of every run's best.
     std::vector<std::vector<std::vector<double>>> perGen(cfgs.size());
     std::vector<std::vector<std::size_t>> reached(cfgs.size());
@@ -392,7 +436,7 @@ std::vector<PlotSeries> plotSeries(const Store& store)
         auto o = opt.find(t.instance);
         if (o == opt.end()) continue;
         const std::string runId = t.instance + "|" + t.config + "|" + std::to_string(t.replicate);
-        c = at.at(t.config);
+        c = at.find(t.config)->second;
         if (runId != lastRun) {
             lastRun = runId;
             hit = false;

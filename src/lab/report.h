@@ -11,13 +11,12 @@
 
 #include "lab/statistics.h"
 #include "lab/store.h"
+#include "lab/text.h"
 
 namespace learnsched::lab {
 
 double rpd(float cmax, float optimum);
 
-// Text of a number that reads back as exactly the same double.
-std::string exactText(double x);
 
 struct ConfigRow {
     std::string config;
@@ -47,6 +46,10 @@ std::string reportText(const Report& r);
 void writeReportCsv(const Report& r, const std::string& path);
 
 void writeRunsCsv(const Store& store, const std::string& path);
+// Every instance into DIR/ID.txt (created as needed), in the instance file
+// format with the source and the optimum in comment lines. Returns the
+// files written.
+std::vector<std::string> exportInstances(const Store& store, const std::string& dir);
 void writeTracesCsv(const Store& store, const std::string& path);
 
 // The data behind the plots, per configuration in the file's order.
