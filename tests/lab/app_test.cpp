@@ -227,6 +227,7 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
 // experiment with every finished run stored and the signal's exit code; the
 // same command then runs only the rest. A report that cannot be written is
 // a failure.
+// ctest-labels: threads
 TEST_F(LabApp, AStopSignalKeepsTheFinishedRunsAndTheSameCommandCompletesThem)
 {
     std::ofstream(path("long.toml")) << R"([experiment]

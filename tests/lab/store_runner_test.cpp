@@ -88,6 +88,7 @@ std::string contentOf(const std::string& path)
 
 }  // namespace
 
+// ctest-labels: threads
 TEST(Runner, ResultsIndependentOfJobsAndShardsAndMergeJoinsThem)
 {
     TempDir dir;
@@ -147,6 +148,7 @@ TEST(Runner, ResultsIndependentOfJobsAndShardsAndMergeJoinsThem)
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.sqlite"));
 }
 
+// ctest-labels: threads
 TEST(Runner, AFailingRunKeepsTheFinishedBatchesAndTheNextRunResumes)
 {
     TempDir dir;
@@ -185,6 +187,7 @@ TEST(Runner, AFailingRunKeepsTheFinishedBatchesAndTheNextRunResumes)
 
 // A process killed with SIGKILL in the middle of its runs leaves a sound
 // store holding whole batches only, and the next run completes it.
+// ctest-labels: threads
 TEST(Runner, KillNineLosesOnlyTheRunsInFlight)
 {
     TempDir dir;
@@ -261,6 +264,7 @@ TEST(Runner, KillNineLosesOnlyTheRunsInFlight)
     EXPECT_EQ(contentOf(db), contentOf(dir / "full.sqlite"));
 }
 
+// ctest-labels: threads
 TEST(Runner, ShardTextIsChecked)
 {
     EXPECT_EQ(parseShard("2/3").index, 2);

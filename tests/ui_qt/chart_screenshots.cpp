@@ -1,5 +1,5 @@
 // Draws the two chart windows after the default first "Oblicz" and the
-// enumeration into PNG files: the pictures of the charts that the README
+// enumeration into PNG files: the pictures of the charts that docs/window.md
 // shows. scripts/screenshot runs it under a virtual X server.
 //
 //   chart_screenshots EVOLUTION.png SCHEDULE.png [SAVED-FOLDER]
