@@ -228,14 +228,15 @@ std::string reportText(const Report& r)
     std::string t;
     auto line = [&t](const std::string& s) { t += s + "\n"; };
     line("Eksperyment: " + r.experiment.name + " (ziarno " + std::to_string(r.experiment.masterSeed) + ", " +
-         std::to_string(r.experiment.replications) + " powtórzeń)");
+         countText(r.experiment.replications, "powtórzenie", "powtórzenia", "powtórzeń") + ")");
     std::string ns;
     for (int n : r.ns) ns += (ns.empty() ? "" : ", ") + std::to_string(n);
     line("Instancje: " + std::to_string(r.instances) + " (n = " + ns + "), przebiegi: " + std::to_string(r.runs) +
          " z " + std::to_string(r.expectedRuns));
     if (r.instancesWithoutOptimum)
-        line("Uwaga: " + std::to_string(r.instancesWithoutOptimum) +
-             " instancji bez optimum; ich przebiegi pominięto");
+        line("Uwaga: " +
+             countText(static_cast<long long>(r.instancesWithoutOptimum), "instancja", "instancje", "instancji") +
+             " bez optimum; ich przebiegi pominięto");
     line("");
     line("RPD = 100·(Cmax − C*)/C*; AG: najlepszy osobnik algorytmu genetycznego, hybryda: po zamianach par;");
     line("trafienia: udział przebiegów, które osiągnęły C*.");
@@ -259,7 +260,7 @@ std::string reportText(const Report& r)
     }
     line("");
     line("Ranking (średnia ranga w teście Friedmana, wartość: średnie RPD AG na instancji; " +
-         std::to_string(r.blocks) + " instancji jako bloki):");
+         countText(static_cast<long long>(r.blocks), "instancja", "instancje", "instancji") + " jako bloki):");
     std::vector<const ConfigRow*> ranked;
     for (const auto& row : r.rows)
         if (row.rank) ranked.push_back(&row);

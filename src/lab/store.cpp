@@ -14,7 +14,6 @@
 
 #include "lab/text.h"
 #include "model/errors.h"
-#include "model/evaluation.h"
 #include "model/files.h"
 
 namespace learnsched::lab {
@@ -589,24 +588,6 @@ void Store::loadCatalogue() const
                     throw Error(shownText(path_) + ": tabela jobs: brak zadania " + std::to_string(q) + " instancji " +
                                 insts[i].id + " (n = " + std::to_string(insts[i].jobs.n) + ")");
     }
-    // An optimum must be what its order gives.
-    for (const auto& i : insts) {
-        if (!i.optimum) continue;
-        const auto order = parseOrder(i.optimum->order, i.jobs.n);
-        const ProblemState state = stateOf(i.jobs, RunParameters{});
-        JobSeq32 seq{};
-        for (int v = 0; v < i.jobs.n; ++v) seq[static_cast<std::size_t>(v)] = (*order)[static_cast<std::size_t>(v)];
-        float value = 0;
-        try {
-            value = evaluateOrder(state, seq.data());
-        } catch (const std::exception&) {
-            value = std::numeric_limits<float>::quiet_NaN();
-        }
-        if (!(value == i.optimum->cmax))
-            throw Error(shownText(path_) + ": tabela instances, wiersz " + i.id + ": optimum " +
-                        std::to_string(i.optimum->cmax) + " nie jest wartością jego kolejności (" + i.optimum->order + ")");
-    }
-
     std::vector<Configuration> cfgs;
     std::map<std::string, std::size_t> cfgAt;
     {
@@ -722,9 +703,6 @@ public:
             row.pmx1 = static_cast<std::int32_t>(r.integer(7, "pmx1", 0, n - 3));
             row.pmx2 = static_cast<std::int32_t>(r.integer(8, "pmx2", row.pmx1 + 2, row.pmx1 + 2));
             row.pmutacji = static_cast<std::int32_t>(r.integer(9, "pmutacji", lo, hi));
-            if (row.los != cfg.los || row.lpokolen != cfg.lpokolen || row.prodzicielska != cfg.prodzicielska ||
-                row.pmutacji != cfg.pmutacji || row.pmx1 != cfg.pmxStartFor(n))
-                r.refuse("parametry przebiegu inne niż jego konfiguracji " + cfg.id + " (" + cfg.describe() + ")");
             o.heuristicCmax = r.single(10, "heuristic_cmax");
             o.gaCmax = r.single(11, "ga_cmax");
             o.hybridCmax = r.single(12, "hybrid_cmax");
@@ -733,7 +711,6 @@ public:
             o.hybridOrder = r.order(15, "hybrid_order", n);
             o.cmax = r.single(19, "cmax");
             o.order = r.order(25, "order", n);
-            if (o.cmax != o.gaCmax || o.order != o.gaOrder) r.refuse("cmax i order inne niż ga_cmax i ga_order");
         } else {
             if (o.status == RunStatus::Ok) {
                 o.cmax = r.single(19, "cmax");
