@@ -4,6 +4,7 @@
 // LEARNSCHED_UI_QT_CHILD set).
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include "model/number_text.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
+#include "solvers/enumeration.h"
 #include "ui/form.h"
 #include "ui/qt/application.h"
 #include "ui/qt/main_window.h"
@@ -608,6 +610,75 @@ private slots:
         QCOMPARE(dialog.phaseText(), QStringLiteral("Przerywanie obliczeń\u2026"));
     }
 
+    // Counts carry Polish digit grouping whatever the process's locale:
+    // groups of three parted by a no-break space, a four-digit number left
+    // whole.
+    void countsHavePolishGrouping_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        const std::pair<qint64, const char*> rows[] = {
+            {0, "0"}, {999, "999"}, {5000, "5000"}, {12345, "12 345"}, {-12345, "-12 345"},
+            {100000, "100 000"}, {1933312, "1 933 312"}, {factorialCount(20), "2 432 902 008 176 640 000"},
+        };
+        for (const auto& [count, text] : rows)
+            QTest::newRow(text) << count << QString::fromUtf8(text).replace(QLatin1Char(' '), QChar(0x00A0));
+    }
+
+    void countsHavePolishGrouping()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(qt::polishCount(count), text);
+    }
+
+    // The dialog has one width, which fits the longest text it can show,
+    // whatever it showed before; the seconds are Polish too.
+    void progressDialogKeepsItsWidth()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        qt::CommandProgressDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int width = dialog.width();
+        QCOMPARE(dialog.minimumWidth(), width);
+        QCOMPARE(dialog.maximumWidth(), width);
+        auto* phase = dialog.findChild<QLabel*>(QStringLiteral("phase"));
+        auto* elapsed = dialog.findChild<QLabel*>(QStringLiteral("elapsed"));
+        QVERIFY(phase && elapsed);
+
+        dialog.showProgress(true, Phase::InitialPopulation, 1933312, 2000000, 12.34);
+        const QChar g(0x00A0);
+        QCOMPARE(dialog.phaseText(), QStringLiteral("Algorytm genetyczny, populacja początkowa: 1") + g +
+                                         QStringLiteral("933") + g + QStringLiteral("312 z 2") + g +
+                                         QStringLiteral("000") + g + QStringLiteral("000"));
+        QCOMPARE(elapsed->text(), QStringLiteral("Czas: 12,3 s"));
+
+        // The largest counts of each phase: the fields' integers, the swaps
+        // and orders of 20 jobs, the subsets' two passes.
+        const std::pair<Phase, qint64> largest[] = {
+            {Phase::InitialPopulation, 2147483647}, {Phase::GeneticAlgorithm, 2147483647},
+            {Phase::Descent, 190}, {Phase::Enumeration, factorialCount(20)},
+            {Phase::FastEnumeration, qint64{2} << 20},
+        };
+        for (int run = 0; run < 2; ++run) {
+            for (const auto& [p, most] : largest) {
+                dialog.showProgress(true, p, most - 1, most, 123456.7);
+                QApplication::processEvents();
+                const QFontMetrics metrics(phase->font());
+                QVERIFY2(metrics.horizontalAdvance(dialog.phaseText()) <= phase->contentsRect().width(),
+                         qPrintable(dialog.phaseText()));
+                QCOMPARE(dialog.width(), width);
+            }
+            dialog.restart();
+            dialog.hide();
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.width(), width);
+        }
+    }
+
     // A long text wraps inside the box instead of running past its edge;
     // the text itself is unchanged but for the break opportunities.
     void longBoxTextsWrap()
@@ -755,8 +826,8 @@ private slots:
         QTest::addColumn<QString>("progress");
         // An experience contribution of 0 keeps the enumeration on the
         // literal search of all 12! orders, which runs for minutes.
-        QTest::newRow("enumeration of 12 jobs") << 2 << int(FieldId::MaskEdit1) << "12" << " z 479001600 ";
-        QTest::newRow("100000 generations") << 1 << int(FieldId::lpokolen) << "100000" << " z 100000";
+        QTest::newRow("enumeration of 12 jobs") << 2 << int(FieldId::MaskEdit1) << "12" << " z 479\u00A0001\u00A0600 ";
+        QTest::newRow("100000 generations") << 1 << int(FieldId::lpokolen) << "100000" << " z 100\u00A0000";
     }
 
     // Cancel (Esc) ends a long command at its next check: the fields it had
