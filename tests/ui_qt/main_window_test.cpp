@@ -34,6 +34,7 @@
 #include "solvers/enumeration.h"
 #include "ui/form.h"
 #include "ui/qt/application.h"
+#include "ui/qt/chart_windows.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/message_boxes.h"
 #include "ui/qt/progress_dialog.h"
@@ -280,6 +281,43 @@ private slots:
             QCOMPARE(problem.L[j], before.L[j]);
         }
         QCOMPARE(w_->shownText(FieldId::a1), QStringLiteral("380"));
+    }
+
+    // The program's own items have shortcuts, which work from a field being
+    // edited; the items of the original menu have none, no two share one,
+    // and Ctrl+Shift+O stays free.
+    void shortcutsOfTheProgramsOwnItems()
+    {
+        const std::pair<QAction*, const char*> keys[] = {
+            {w_->openInstanceAction(), "Ctrl+O"},
+            {w_->saveInstanceAction(), "Ctrl+S"},
+            {w_->charts()->evolutionAction(), "Ctrl+1"},
+            {w_->charts()->scheduleAction(), "Ctrl+2"},
+        };
+        for (const auto& [action, key] : keys) QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(key)));
+        for (QAction* a : {w_->koniecAction(), w_->infoAction(), w_->presetAction(1), w_->presetAction(2),
+                           w_->presetAction(3), w_->presetAction(4)})
+            QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+        QList<QKeySequence> taken;
+        for (QAction* a : w_->findChildren<QAction*>()) {
+            if (a->shortcut().isEmpty()) continue;
+            QVERIFY2(!taken.contains(a->shortcut()), qPrintable(a->shortcut().toString()));
+            taken << a->shortcut();
+        }
+        QCOMPARE(taken.size(), 4);
+        QVERIFY(!taken.contains(QKeySequence(QStringLiteral("Ctrl+Shift+O"))));
+
+        enter(FieldId::lpokolen, QStringLiteral("30"));
+        for (const auto& [key, window] : {std::pair{Qt::Key_2, static_cast<QWidget*>(w_->charts()->scheduleWindow())},
+                                          std::pair{Qt::Key_1, static_cast<QWidget*>(w_->charts()->evolutionWindow())}}) {
+            w_->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+            QVERIFY(!window->isVisible());
+            QTest::keyClick(w_->edit(FieldId::lpokolen), key, Qt::ControlModifier);
+            QTRY_VERIFY(window->isVisible());
+            QCOMPARE(w_->shownText(FieldId::lpokolen), QStringLiteral("30"));
+        }
+        QVERIFY(boxes_->shown.empty());
     }
 
     void infoDoesNothing()

@@ -128,7 +128,9 @@ ChartWindow::ChartWindow(const QString& title, QWidget* parent) : QMainWindow(pa
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Plik"));
     save_ = file->addAction(QStringLiteral("Zapisz jako…"));
     save_->setObjectName(QStringLiteral("zapiszJako"));
-    save_->setShortcut(QKeySequence::Save);
+    // Ctrl+S saves the instance in the main window; the pictures are
+    // exported.
+    save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(save_, &QAction::triggered, this, &ChartWindow::askForFile);
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("Zamknij"));
@@ -493,6 +495,8 @@ ChartWindows::ChartWindows(MainWindow& window) : QObject(&window), window_(windo
     evolutionAction_->setObjectName(QStringLiteral("przebiegEwolucji1"));
     scheduleAction_ = menu_->addAction(QStringLiteral("Harmonogram"));
     scheduleAction_->setObjectName(QStringLiteral("harmonogram1"));
+    evolutionAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    scheduleAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
     auto open = [](QWidget* w) {
         w->show();
         w->raise();
