@@ -4,6 +4,8 @@
 // LEARNSCHED_UI_QT_CHILD set).
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "model/instance_file.h"
 #include "model/number_text.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
@@ -141,6 +144,34 @@ private:
         QVERIFY2(!QGuiApplication::modalWindow(), "a modal window would drop the close request");
         QCloseEvent close;
         QApplication::sendEvent(window, &close);
+    }
+
+    // Chooses "Zapisz instancję…" (by Ctrl+S where the focus is, or from
+    // the menu), then in its dialog moves `filterSteps` along the list of
+    // filters (down to the last, then up), types `path` and presses Enter.
+    // Returns the file then written, or an empty text.
+    QString saveThroughDialog(bool byShortcut, const QString& path, int filterSteps)
+    {
+        if (byShortcut)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        else
+            w_->saveInstanceAction()->trigger();
+        auto* dialog = w_->findChild<QFileDialog*>(QStringLiteral("zapiszInstancjeDialog"));
+        if (!dialog) return {};
+        if (dialog->windowModality() != Qt::WindowModal || dialog->acceptMode() != QFileDialog::AcceptSave) return {};
+        auto* filters = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!filters || !name) return {};
+        for (int k = 0; k < filterSteps; ++k)
+            QTest::keyClick(filters, k < filters->count() - 1 ? Qt::Key_Down : Qt::Key_Up);
+        name->setText(path);
+        QSignalSpy chosen(dialog, &QFileDialog::fileSelected);
+        QTest::keyClick(name, Qt::Key_Return);
+        if (chosen.count() != 1) return {};
+        const QString written = chosen.at(0).at(0).toString();
+        // Closed and gone.
+        if (!QTest::qWaitFor([this] { return !w_->findChild<QFileDialog*>(); }, 2000)) return {};
+        return QFile::exists(written) ? written : QString();
     }
 
     bool waitForCommand(int timeoutMs)
@@ -281,6 +312,73 @@ private slots:
             QCOMPARE(problem.L[j], before.L[j]);
         }
         QCOMPARE(w_->shownText(FieldId::a1), QStringLiteral("380"));
+    }
+
+    // "Zapisz instancję…" (Ctrl+S) runs the rule of the field being edited
+    // first, as leaving it would, so that the file holds what the fields
+    // show. A text the rule refuses (it shows its box, or puts another text
+    // in) saves nothing, and no dialog opens.
+    void savingAppliesThePendingFieldRule()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        enter(FieldId::MaskEdit1, QStringLiteral("7"));
+        QCOMPARE(problem.n, 10);
+        const QString saved = saveThroughDialog(true, dir.filePath(QStringLiteral("siedem")), 0);
+        QCOMPARE(saved, dir.filePath(QStringLiteral("siedem.txt")));
+        QCOMPARE(problem.n, 7);
+        QCOMPARE(readInstanceFile(saved.toStdString()).n, 7);
+        QVERIFY(boxes_->shown.empty());
+        // Back from the dialog, the focus is where it was.
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QCOMPARE(QApplication::focusWidget(), w_->edit(FieldId::MaskEdit1));
+
+        const std::tuple<FieldId, const char*, const char*, std::size_t> refused[] = {
+            {FieldId::MaskEdit1, "25", "10", 0},  // n stays 7
+            {FieldId::MaskEdit1, "x", "x", 1},    // the conversion error's box
+            {aField(0), "0", "100", 0},           // a stays as it was
+            {eField(0), "100", "EE", 0},
+        };
+        for (const auto& [field, typed, shown, boxes] : refused) {
+            enter(field, QString::fromUtf8(typed));
+            boxes_->shown.clear();
+            const float a0 = problem.a[0];
+            const int e0 = problem.e[0];
+            QTest::keyClick(w_->edit(field), Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(w_->shownText(field), QString::fromUtf8(shown));
+            QCOMPARE(boxes_->shown.size(), boxes);
+            QVERIFY2(!w_->findChild<QFileDialog*>(), typed);
+            QCOMPARE(problem.n, 7);
+            QCOMPARE(problem.a[0], a0);
+            QCOMPARE(problem.e[0], e0);
+            if (field == FieldId::MaskEdit1) enter(field, QStringLiteral("7"));
+        }
+    }
+
+    // The save dialog adds ".txt" to a name without a suffix while the
+    // instances' filter is chosen, and leaves every other name as typed.
+    void saveDialogAddsTheSuffixOfItsFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix, instances") << "instancja" << 0 << "instancja.txt";
+        QTest::newRow("own suffix, instances") << "instancja.dat" << 0 << "instancja.dat";
+        QTest::newRow("no suffix, all files") << "instancja" << 1 << "instancja";
+        QTest::newRow("back to instances") << "instancja" << 2 << "instancja.txt";
+    }
+
+    void saveDialogAddsTheSuffixOfItsFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, filter);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString saved = saveThroughDialog(false, dir.filePath(typed), filter);
+        QCOMPARE(saved, dir.filePath(written));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
     }
 
     // The program's own items have shortcuts, which work from a field being
