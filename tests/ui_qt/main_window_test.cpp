@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -815,6 +817,22 @@ private slots:
         }
     }
 
+    // The program names itself to the desktop: the desktop entry's name, and
+    // its icon on the main window and the chart windows (drawn from the
+    // copy built in where it is not installed: the dark blue of its ground).
+    void programIdentity()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LEARNSCHED_UI_QT_CHILD"), QStringLiteral("identity"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 QStringLiteral("desktop learnsched\nicons #213a5c #213a5c #213a5c\nreturned\n"));
+    }
+
     // A long text wraps inside the box instead of running past its edge;
     // the text itself is unchanged but for the break opportunities.
     void longBoxTextsWrap()
@@ -1106,6 +1124,23 @@ int runChild(int argc, char** argv, const QString& what)
     hooks.boxes = &boxes;
     hooks.started = [what](MainWindow& w) {
         if (what == QStringLiteral("startup-error")) throw std::runtime_error("Out of paper");
+        if (what == QStringLiteral("identity")) {
+            QTimer::singleShot(0, &w, [&w] {
+                w.charts()->evolutionAction()->trigger();
+                w.charts()->scheduleAction()->trigger();
+                std::printf("desktop %s\nicons", qPrintable(QGuiApplication::desktopFileName()));
+                for (QWidget* window : {static_cast<QWidget*>(&w), static_cast<QWidget*>(w.charts()->evolutionWindow()),
+                                        static_cast<QWidget*>(w.charts()->scheduleWindow())}) {
+                    // A point of the ground, clear of the bars and axes.
+                    const QImage icon = window->windowIcon().pixmap(64, 64).toImage();
+                    std::printf(" %s", icon.isNull() ? "none" : qPrintable(icon.pixelColor(15, 40).name()));
+                }
+                std::printf("\n");
+                std::fflush(stdout);
+                w.close();
+            });
+            return;
+        }
         if (what == QStringLiteral("close-during-command")) {
             // A long run; once its progress dialog shows, the window
             // manager's close request arrives.
