@@ -5,7 +5,9 @@
 #include <QChartView>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QLayout>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMenu>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QSvgGenerator>
@@ -113,6 +116,50 @@ bool saveWidgetPicture(QWidget* widget, const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+QRect placeBeside(const QRect& main, const QRect& keepClear, QSize size, const QRect& screen,
+                  const std::vector<QRect>& others)
+{
+    constexpr int kGap = 8;
+    size = size.boundedTo(screen.size());
+    auto onScreen = [&](QPoint at) {
+        at.setX(std::clamp(at.x(), screen.left(), screen.left() + screen.width() - size.width()));
+        at.setY(std::clamp(at.y(), screen.top(), screen.top() + screen.height() - size.height()));
+        return QRect(at, size);
+    };
+    auto covered = [](const QRect& a, const QRect& b) {
+        const QRect both = a.intersected(b);
+        return both.isEmpty() ? 0LL : static_cast<long long>(both.width()) * both.height();
+    };
+    // Right of the main window, left of it, below, above: the first place
+    // that covers the least of it, then of the other windows.
+    const QRect places[] = {
+        onScreen({main.left() + main.width() + kGap, main.top()}),
+        onScreen({main.left() - kGap - size.width(), main.top()}),
+        onScreen({main.left(), main.top() + main.height() + kGap}),
+        onScreen({main.left(), main.top() - kGap - size.height()}),
+    };
+    QRect best;
+    long long bestMain = 0, bestOthers = 0;
+    for (const QRect& place : places) {
+        const long long onMain = covered(place, main);
+        long long onOthers = 0;
+        for (const QRect& other : others) onOthers += covered(place, other);
+        if (best.isNull() || onMain < bestMain || (onMain == bestMain && onOthers < bestOthers)) {
+            best = place;
+            bestMain = onMain;
+            bestOthers = onOthers;
+        }
+    }
+    // Where the screen is too small to keep clear of the main window, its
+    // title and menu bar at least stay in sight.
+    if (best.intersects(keepClear)) {
+        const int top = keepClear.top() + keepClear.height();
+        best.moveTop(top);
+        best.setHeight(std::min(best.height(), screen.top() + screen.height() - top));
+    }
+    return best;
 }
 
 // ---------------------------------------------------------------------------
@@ -224,6 +271,28 @@ EvolutionWindow::EvolutionWindow(QWidget* parent)
     setPicture(view_);
     resize(820, 560);
     setResults(ChartResults{});
+    connect(chart_, &QChart::plotAreaChanged, this, &EvolutionWindow::keepAxisTitlesWhole);
+    // Laid out once at the smallest size, so that the limit holds before
+    // the user first makes the window small.
+    chart_->resize(view_->minimumSize());
+    keepAxisTitlesWhole();
+}
+
+void EvolutionWindow::keepAxisTitlesWhole()
+{
+    // The chart shortens an axis title that is longer than the plot beside
+    // it: the view does not get smaller than keeps both titles whole.
+    const QRectF plot = chart_->plotArea();
+    if (plot.isEmpty()) return;
+    auto length = [](const QValueAxis* axis) {
+        return QFontMetricsF(axis->titleFont()).horizontalAdvance(axis->titleText()) + 8;
+    };
+    const int taller = static_cast<int>(std::ceil(length(y_) - plot.height()));
+    const int wider = static_cast<int>(std::ceil(length(x_) - plot.width()));
+    if (taller <= 0 && wider <= 0) return;
+    const QSize size = chart_->size().toSize();
+    view_->setMinimumSize(std::max(view_->minimumWidth(), size.width() + std::max(0, wider)),
+                          std::max(view_->minimumHeight(), size.height() + std::max(0, taller)));
 }
 
 void EvolutionWindow::setResults(const ChartResults& results)
@@ -289,6 +358,7 @@ constexpr int kRightMargin = 24;
 constexpr int kRowHeight = 58;
 constexpr int kBarHeight = 34;
 constexpr int kAxisHeight = 50;
+const QString kTimeAxisTitle = QStringLiteral("Czas (suma czasów wykonania zadań)");
 }  // namespace
 
 GanttView::GanttView(QWidget* parent) : QWidget(parent)
@@ -314,7 +384,12 @@ QSize GanttView::sizeHint() const
     return {960, kTopMargin + rows * kRowHeight + kAxisHeight};
 }
 
-QSize GanttView::minimumSizeHint() const { return {kCaptionWidth + 240, sizeHint().height()}; }
+QSize GanttView::minimumSizeHint() const
+{
+    // Room for the time axis's title under the plot, whatever the font.
+    const int title = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(kTimeAxisTitle)));
+    return {kCaptionWidth + std::max(240, title + 8) + kRightMargin, sizeHint().height()};
+}
 
 GanttView::Scale GanttView::scale() const
 {
@@ -337,6 +412,15 @@ GanttView::Scale GanttView::scale() const
     s.right = std::max<double>(s.left + 10, width() - kRightMargin);
     return s;
 }
+
+QRectF GanttView::axisTitleRect() const
+{
+    const Scale s = scale();
+    const double plotBottom = kTopMargin + static_cast<double>(rows_.size()) * kRowHeight;
+    return QRectF(s.left, plotBottom + 24, s.right - s.left, 20);
+}
+
+QString GanttView::axisTitle() const { return kTimeAxisTitle; }
 
 QRectF GanttView::rowBand(int row) const
 {
@@ -362,11 +446,53 @@ QString GanttView::toolTipAt(const QPoint& at) const
 {
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
         if (!rowBand(r).contains(at)) continue;
-        for (int i = 0; i < static_cast<int>(rows_[r].bars.size()); ++i) {
-            if (barRect(r, i).contains(at)) return q(ganttBarText(rows_[r].bars[i]));
+        // The bar on top where bars overlap: the last one drawn.
+        const std::vector<int> order = drawingOrder(r);
+        for (auto i = order.rbegin(); i != order.rend(); ++i) {
+            if (barRect(r, *i).contains(at)) return q(ganttBarText(rows_[r].bars[*i]));
         }
     }
     return {};
+}
+
+std::vector<int> GanttView::drawingOrder(int row) const
+{
+    // A negative time runs back over the bars before it: those bars are
+    // drawn last, hatched over a see-through fill, so that both show.
+    std::vector<int> order;
+    const std::vector<GanttBar>& bars = rows_[row].bars;
+    for (const bool negatives : {false, true}) {
+        for (int i = 0; i < static_cast<int>(bars.size()); ++i)
+            if ((bars[i].processingTime < 0) == negatives) order.push_back(i);
+    }
+    return order;
+}
+
+QFont GanttView::labelFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(font().pointSizeF() * 0.9);
+    return small;
+}
+
+QRectF GanttView::labelRect(int row, int bar) const
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+    const std::vector<GanttBar>& bars = rows_[row].bars;
+    if (bar < 0 || bar >= static_cast<int>(bars.size()) || !(bars[bar].processingTime > 0)) return {};
+    const QRectF box = barRect(row, bar);
+    const QFontMetricsF metrics(labelFont());
+    const QSizeF size(metrics.horizontalAdvance(QString::number(bars[bar].job)) + 4, metrics.height());
+    if (box.isEmpty() || size.width() > box.width() || size.height() > box.height()) return {};
+    QRectF label(QPointF(), size);
+    label.moveCenter(box.center());
+    // Bars overlap where a time is negative: a number another bar covers
+    // is left out, so that no two numbers ever run into each other. The
+    // hover text still names the job.
+    for (int i = 0; i < static_cast<int>(bars.size()); ++i) {
+        if (i != bar && barRect(row, i).intersects(label)) return {};
+    }
+    return label;
 }
 
 bool GanttView::event(QEvent* event)
@@ -401,8 +527,7 @@ void GanttView::paintEvent(QPaintEvent*)
 
     // Grid and time axis.
     const double step = s.step;
-    QFont small = font();
-    small.setPointSizeF(font().pointSizeF() * 0.9);
+    const QFont small = labelFont();
     p.setFont(small);
     for (int k = 0; s.from + k * step <= s.to + step / 2; ++k) {
         const double t = s.from + k * step;
@@ -417,8 +542,7 @@ void GanttView::paintEvent(QPaintEvent*)
     p.setPen(Qt::black);
     p.drawLine(QPointF(s.left, plotBottom), QPointF(s.right, plotBottom));
     p.setFont(font());
-    p.drawText(QRectF(s.left, plotBottom + 24, s.right - s.left, 20), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("Czas (suma czasów wykonania zadań)"));
+    p.drawText(axisTitleRect(), Qt::AlignHCenter | Qt::AlignTop, kTimeAxisTitle);
 
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
         const GanttRow& row = rows_[r];
@@ -433,30 +557,27 @@ void GanttView::paintEvent(QPaintEvent*)
         p.drawText(QRectF(8, band.center().y() + 2, kCaptionWidth - 14, band.height() / 2 - 6),
                    Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Cmax = ") + q(numberText(row.cmax)));
 
-        // A negative time runs back over the bars before it: those bars are
-        // drawn last, hatched over a see-through fill, so that both show.
-        p.setFont(small);
-        for (const bool negatives : {false, true}) {
-            for (int i = 0; i < static_cast<int>(row.bars.size()); ++i) {
-                const GanttBar& bar = row.bars[i];
-                if ((bar.processingTime < 0) != negatives) continue;
-                const QRectF box = barRect(r, i);
-                if (box.isEmpty()) continue;
-                QColor fill = jobColour(bar.job);
-                if (negatives) fill.setAlpha(90);
-                p.setPen(QPen(negatives ? QColor(Qt::red) : QColor(0x40, 0x40, 0x40), negatives ? 1.5 : 1));
-                p.setBrush(fill);
+        for (const int i : drawingOrder(r)) {
+            const GanttBar& bar = row.bars[i];
+            const bool negative = bar.processingTime < 0;
+            const QRectF box = barRect(r, i);
+            if (box.isEmpty()) continue;
+            QColor fill = jobColour(bar.job);
+            if (negative) fill.setAlpha(90);
+            p.setPen(QPen(negative ? QColor(Qt::red) : QColor(0x40, 0x40, 0x40), negative ? 1.5 : 1));
+            p.setBrush(fill);
+            p.drawRect(box);
+            if (negative) {
+                p.setBrush(QBrush(jobColour(bar.job).darker(150), Qt::BDiagPattern));
                 p.drawRect(box);
-                if (negatives) {
-                    p.setBrush(QBrush(jobColour(bar.job).darker(150), Qt::BDiagPattern));
-                    p.drawRect(box);
-                }
-                const QString label = QString::number(bar.job);
-                if (p.fontMetrics().horizontalAdvance(label) + 4 <= box.width()) {
-                    p.setPen(Qt::black);
-                    p.drawText(box, Qt::AlignCenter, label);
-                }
             }
+        }
+        // The job numbers over all bars, where they fit whole.
+        p.setFont(small);
+        p.setPen(Qt::black);
+        for (int i = 0; i < static_cast<int>(row.bars.size()); ++i) {
+            const QRectF label = labelRect(r, i);
+            if (!label.isEmpty()) p.drawText(label, Qt::AlignCenter, QString::number(row.bars[i].job));
         }
     }
 }
@@ -480,8 +601,13 @@ void ScheduleWindow::setResults(const ChartResults& results)
     const bool sameCount = rows.size() == view_->rows().size();
     view_->setRows(std::move(rows));
     // Room for every row, and no more, when the number of rows changes; the
-    // user's own size stays otherwise.
-    if (!sameCount) resize(width(), view_->sizeHint().height() + menuBar()->sizeHint().height());
+    // user's own size stays otherwise. The window's smallest height follows
+    // the rows only once its layout has run: before that, fewer rows would
+    // leave an empty band under the axis.
+    if (!sameCount) {
+        layout()->activate();
+        resize(width(), view_->sizeHint().height() + menuBar()->sizeHint().height());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -524,6 +650,7 @@ EvolutionWindow* ChartWindows::evolutionWindow()
     if (!evolution_) {
         evolution_ = new EvolutionWindow;
         evolution_->setResults(results());
+        placeBesideMainWindow(evolution_);
     }
     return evolution_;
 }
@@ -533,8 +660,27 @@ ScheduleWindow* ChartWindows::scheduleWindow()
     if (!schedule_) {
         schedule_ = new ScheduleWindow;
         schedule_->setResults(results());
+        placeBesideMainWindow(schedule_);
     }
     return schedule_;
+}
+
+void ChartWindows::placeBesideMainWindow(QWidget* chart)
+{
+    // A window not shown yet has no frame: it gets the main window's.
+    const QRect frame = window_.frameGeometry(), inner = window_.geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QSize size = chart->size().grownBy(margins);
+    std::vector<QRect> others;
+    for (QWidget* other : {static_cast<QWidget*>(evolution_), static_cast<QWidget*>(schedule_)})
+        if (other && other != chart && other->isVisible()) others.push_back(other->frameGeometry());
+    const QRect menu(window_.menuBar()->mapToGlobal(QPoint(0, 0)), window_.menuBar()->size());
+    const QRect keepClear(frame.topLeft(), QPoint(frame.right(), menu.bottom()));
+    const QRect screen = window_.screen()->availableGeometry();
+    const QRect place = placeBeside(frame, keepClear, size, screen, others);
+    chart->resize(place.size().shrunkBy(margins).expandedTo(chart->minimumSizeHint()));
+    chart->move(place.topLeft());
 }
 
 void ChartWindows::refresh()

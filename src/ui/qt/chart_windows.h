@@ -28,6 +28,15 @@ class MainWindow;
 // failure returns false with the reason in *error, in Polish.
 bool saveWidgetPicture(QWidget* widget, const QString& path, QString* error);
 
+// Where a chart window whose frame has `size` opens: beside the main
+// window's frame `main` (right of it, else left, below or above), on the
+// screen's free area `screen`, over as little of the main window and then of
+// the `others` as the screen allows, and never over `keepClear`, the main
+// window's title and menu bar (it is made shorter where it must). The
+// frame's place and size.
+QRect placeBeside(const QRect& main, const QRect& keepClear, QSize size, const QRect& screen,
+                  const std::vector<QRect>& others);
+
 // A chart window's frame: the "Zapisz jako…" action above the chart.
 class ChartWindow : public QMainWindow {
     Q_OBJECT
@@ -69,6 +78,8 @@ public:
     QValueAxis* cmaxAxis() const { return y_; }
 
 private:
+    void keepAxisTitlesWhole();
+
     EvolutionSeries series_;
     QChart* chart_;
     QChartView* view_;
@@ -92,8 +103,17 @@ public:
 
     // Where bar i of row r is drawn (empty when it has no finite ends).
     QRectF barRect(int row, int bar) const;
-    // The hover text at a point of the view; empty off the bars.
+    // Where the job number of bar i of row r is written; empty where it is
+    // left out: a bar of no positive time, one too short for its number, or
+    // one another bar overlaps there.
+    QRectF labelRect(int row, int bar) const;
+    // The hover text at a point of the view; empty off the bars. Where bars
+    // overlap, that of the bar drawn on top.
     QString toolTipAt(const QPoint& at) const;
+
+    // The time axis's title, and where it is written under the plot.
+    QString axisTitle() const;
+    QRectF axisTitleRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -111,6 +131,9 @@ private:
     };
     Scale scale() const;
     QRectF rowBand(int row) const;
+    // The bars of a row in the order they are drawn, the last on top.
+    std::vector<int> drawingOrder(int row) const;
+    QFont labelFont() const;
 
     std::vector<GanttRow> rows_;
 };
@@ -152,6 +175,7 @@ public:
 
 private:
     ChartResults results() const;
+    void placeBesideMainWindow(QWidget* chart);
 
     MainWindow& window_;
     QMenu* menu_;
