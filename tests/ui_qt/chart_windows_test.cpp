@@ -298,9 +298,10 @@ private slots:
     }
 
     // Where a chart window opens: beside the main window where the screen
-    // has room (right, else left, below, above), clear of the other chart
-    // window, and where nothing fits, at least below the main window's
-    // title and menu bar, made shorter to stay on the screen.
+    // has room (right, else left, below, above), whole if it can, smaller
+    // (not below its smallest size) if it must, clear of the other chart
+    // window; where nothing fits, at least below the main window's title
+    // and menu bar, made shorter to stay on the screen.
     void placeBeside_data()
     {
         QTest::addColumn<QRect>("main");
@@ -313,16 +314,25 @@ private slots:
                                << QRect(708, 0, 820, 560);
         QTest::newRow("left") << QRect(1200, 30, 700, 600) << QSize(820, 560) << wide << QRect()
                               << QRect(372, 30, 820, 560);
-        QTest::newRow("below") << QRect(0, 0, 700, 600) << QSize(820, 400) << QRect(0, 0, 1280, 1024) << QRect()
-                               << QRect(0, 608, 820, 400);
+        QTest::newRow("below, whole rather than smaller on the right")
+            << QRect(0, 0, 700, 600) << QSize(820, 400) << QRect(0, 0, 1280, 1024) << QRect() << QRect(0, 608, 820, 400);
         QTest::newRow("above") << QRect(0, 500, 700, 500) << QSize(820, 400) << QRect(0, 0, 1280, 1024) << QRect()
                                << QRect(0, 92, 820, 400);
         QTest::newRow("clear of the other") << QRect(0, 0, 700, 600) << QSize(980, 400) << wide
                                             << QRect(708, 0, 820, 560) << QRect(0, 608, 980, 400);
         QTest::newRow("screen with a panel") << QRect(100, 40, 700, 600) << QSize(820, 560) << QRect(0, 30, 1920, 1050)
                                              << QRect() << QRect(808, 40, 820, 560);
+        QTest::newRow("smaller, right of a centred window")
+            << QRect(606, 244, 708, 592) << QSize(822, 580) << wide << QRect() << QRect(1322, 244, 598, 580);
+        QTest::newRow("smaller, left of it beside the other")
+            << QRect(606, 244, 708, 592) << QSize(982, 340) << wide << QRect(1322, 244, 598, 580)
+            << QRect(0, 244, 598, 340);
         QTest::newRow("no room") << QRect(0, 0, 690, 590) << QSize(820, 560) << QRect(0, 0, 800, 600) << QRect()
                                  << QRect(0, 50, 800, 550);
+        // Above would cover the least, were it not over the menu bar.
+        QTest::newRow("no room, over the lower part")
+            << QRect(287, 236, 708, 592) << QSize(982, 276) << QRect(0, 0, 1280, 1024) << QRect()
+            << QRect(287, 748, 982, 276);
     }
 
     void placeBeside()
@@ -335,15 +345,17 @@ private slots:
         const QRect titleAndMenu(main.topLeft(), QSize(main.width(), 50));
         std::vector<QRect> others;
         if (!other.isNull()) others.push_back(other);
-        QCOMPARE(qt::placeBeside(main, titleAndMenu, size, screen, others), place);
+        QCOMPARE(qt::placeBeside(main, titleAndMenu, size, QSize(500, 340), screen, others), place);
     }
 
-    // Opened from the menu, the windows keep clear of the main window's
-    // menu bar and stay on the screen.
+    // Opened by their shortcuts, the windows keep clear of the main
+    // window's menu bar and stay on the screen.
     void windowsOpenBesideTheMainWindow()
     {
+        // Ctrl+2 works from the chart window Ctrl+1 opened as well.
         QTest::keyClick(w_.get(), Qt::Key_1, Qt::ControlModifier);
-        QTest::keyClick(w_.get(), Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitForWindowActive(charts().evolutionWindow()));
+        QTest::keyClick(charts().evolutionWindow(), Qt::Key_2, Qt::ControlModifier);
         QMenuBar* bar = w_->menuBar();
         const QRect menu(bar->mapToGlobal(QPoint(0, 0)), bar->size());
         for (QWidget* c : {static_cast<QWidget*>(charts().evolutionWindow()),
@@ -420,6 +432,15 @@ private slots:
             }
             QVERIFY(shown > 0);
             QVERIFY(view->labelRect(0, 2).isEmpty());
+            // Nor do the numbers under the time axis.
+            const std::vector<qt::GanttView::Tick> ticks = view->ticks();
+            QVERIFY(ticks.size() >= 2);
+            const QFontMetricsF metrics(view->font());
+            for (std::size_t k = 1; k < ticks.size(); ++k) {
+                const double room = ticks[k].x - ticks[k - 1].x;
+                QVERIFY2(metrics.horizontalAdvance(ticks[k - 1].text) / 2 + metrics.horizontalAdvance(ticks[k].text) / 2 < room,
+                         qPrintable(ticks[k].text));
+            }
         }
         // Over job 0, job 2 is drawn on top and named by the hover text.
         const QRectF both = view->barRect(0, 0).intersected(view->barRect(0, 2));

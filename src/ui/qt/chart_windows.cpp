@@ -23,6 +23,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "model/number_text.h"
 #include "model/power.h"
@@ -118,46 +119,68 @@ bool saveWidgetPicture(QWidget* widget, const QString& path, QString* error)
     return true;
 }
 
-QRect placeBeside(const QRect& main, const QRect& keepClear, QSize size, const QRect& screen,
+QRect placeBeside(const QRect& main, const QRect& keepClear, QSize size, QSize minimum, const QRect& screen,
                   const std::vector<QRect>& others)
 {
     constexpr int kGap = 8;
     size = size.boundedTo(screen.size());
-    auto onScreen = [&](QPoint at) {
-        at.setX(std::clamp(at.x(), screen.left(), screen.left() + screen.width() - size.width()));
-        at.setY(std::clamp(at.y(), screen.top(), screen.top() + screen.height() - size.height()));
+    minimum = minimum.boundedTo(size);
+    const int screenRight = screen.left() + screen.width(), screenBottom = screen.top() + screen.height();
+    const int mainRight = main.left() + main.width(), mainBottom = main.top() + main.height();
+    auto within = [](QPoint at, const QSize& size, const QRect& area) {
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.left() + area.width() - size.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.top() + area.height() - size.height())));
         return QRect(at, size);
     };
     auto covered = [](const QRect& a, const QRect& b) {
         const QRect both = a.intersected(b);
         return both.isEmpty() ? 0LL : static_cast<long long>(both.width()) * both.height();
     };
-    // Right of the main window, left of it, below, above: the first place
-    // that covers the least of it, then of the other windows.
-    const QRect places[] = {
-        onScreen({main.left() + main.width() + kGap, main.top()}),
-        onScreen({main.left() - kGap - size.width(), main.top()}),
-        onScreen({main.left(), main.top() + main.height() + kGap}),
-        onScreen({main.left(), main.top() - kGap - size.height()}),
+    // The free room right of the main window, left of it, below and above,
+    // and where a window of a size would like to stand on each side: level
+    // with the main window's top, or in line with its left edge.
+    const QRect rooms[] = {
+        QRect(QPoint(mainRight + kGap, screen.top()), QPoint(screenRight - 1, screenBottom - 1)),
+        QRect(QPoint(screen.left(), screen.top()), QPoint(main.left() - kGap - 1, screenBottom - 1)),
+        QRect(QPoint(screen.left(), mainBottom + kGap), QPoint(screenRight - 1, screenBottom - 1)),
+        QRect(QPoint(screen.left(), screen.top()), QPoint(screenRight - 1, main.top() - kGap - 1)),
     };
-    QRect best;
-    long long bestMain = 0, bestOthers = 0;
-    for (const QRect& place : places) {
-        const long long onMain = covered(place, main);
-        long long onOthers = 0;
-        for (const QRect& other : others) onOthers += covered(place, other);
-        if (best.isNull() || onMain < bestMain || (onMain == bestMain && onOthers < bestOthers)) {
-            best = place;
-            bestMain = onMain;
-            bestOthers = onOthers;
+    auto wanted = [&](int side, const QSize& s) {
+        switch (side) {
+        case 0: return QPoint(mainRight + kGap, main.top());
+        case 1: return QPoint(main.left() - kGap - s.width(), main.top());
+        case 2: return QPoint(main.left(), mainBottom + kGap);
+        default: return QPoint(main.left(), main.top() - kGap - s.height());
         }
-    }
+    };
     // Where the screen is too small to keep clear of the main window, its
     // title and menu bar at least stay in sight.
-    if (best.intersects(keepClear)) {
+    auto underTheMenu = [&](QRect place) {
+        if (!place.intersects(keepClear)) return place;
         const int top = keepClear.top() + keepClear.height();
-        best.moveTop(top);
-        best.setHeight(std::min(best.height(), screen.top() + screen.height() - top));
+        place.moveTop(top);
+        place.setHeight(std::min(place.height(), screenBottom - top));
+        return place;
+    };
+    // The first side where the window fits, whole if it can, made smaller
+    // down to its smallest size if it must, clear of the other windows if
+    // it can; where it fits nowhere, the place that covers least of the
+    // main window.
+    QRect best;
+    std::tuple<long long, long long, bool> bestScore;
+    for (int side = 0; side < 4; ++side) {
+        const QRect& room = rooms[side];
+        const QSize fit = size.boundedTo(room.size());
+        const QRect place = room.isValid() && fit.width() >= minimum.width() && fit.height() >= minimum.height()
+                                ? within(wanted(side, fit), fit, room)
+                                : underTheMenu(within(wanted(side, size), size, screen));
+        long long onOthers = 0;
+        for (const QRect& other : others) onOthers += covered(place, other);
+        const std::tuple<long long, long long, bool> score{covered(place, main), onOthers, place.size() != size};
+        if (best.isNull() || score < bestScore) {
+            best = place;
+            bestScore = score;
+        }
     }
     return best;
 }
@@ -374,6 +397,7 @@ GanttView::GanttView(QWidget* parent) : QWidget(parent)
 void GanttView::setRows(std::vector<GanttRow> rows)
 {
     rows_ = std::move(rows);
+    scale_.reset();
     updateGeometry();
     update();
 }
@@ -393,6 +417,7 @@ QSize GanttView::minimumSizeHint() const
 
 GanttView::Scale GanttView::scale() const
 {
+    if (scale_ && scaleWidth_ == width()) return *scale_;
     Scale s;
     double low = 0, high = -INFINITY;
     for (const GanttRow& row : rows_) {
@@ -405,12 +430,39 @@ GanttView::Scale GanttView::scale() const
         }
     }
     if (!(high > low)) high = low + 1;
-    s.step = niceStep(high - low, 10);
-    s.from = std::floor(low / s.step) * s.step;
-    s.to = std::ceil(high / s.step) * s.step;
     s.left = kCaptionWidth;
     s.right = std::max<double>(s.left + 10, width() - kRightMargin);
+    // Ten ticks at most, and no more than their numbers leave room for.
+    const QFontMetricsF metrics(labelFont());
+    for (int parts = 10;; --parts) {
+        s.step = niceStep(high - low, parts);
+        s.from = std::floor(low / s.step) * s.step;
+        s.to = std::ceil(high / s.step) * s.step;
+        double widest = 0;
+        for (int k = 0; s.from + k * s.step <= s.to + s.step / 2; ++k)
+            widest = std::max(widest, metrics.horizontalAdvance(tickText(s.from + k * s.step, s.step)));
+        if (parts == 1 || (s.right - s.left) * s.step / (s.to - s.from) >= widest + 12) break;
+    }
+    scaleWidth_ = width();
+    scale_ = s;
     return s;
+}
+
+std::vector<GanttView::Tick> GanttView::ticks() const
+{
+    const Scale s = scale();
+    std::vector<Tick> ticks;
+    for (int k = 0; s.from + k * s.step <= s.to + s.step / 2; ++k) {
+        const double t = s.from + k * s.step;
+        ticks.push_back({s.x(t), tickText(t, s.step)});
+    }
+    return ticks;
+}
+
+QString GanttView::tickText(double t, double step)
+{
+    const long double tick = std::abs(t) < step * 1e-9 ? 0.0L : static_cast<long double>(t);
+    return q(numberText(tick));
 }
 
 QRectF GanttView::axisTitleRect() const
@@ -497,6 +549,7 @@ QRectF GanttView::labelRect(int row, int bar) const
 
 bool GanttView::event(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange) scale_.reset();  // the ticks' numbers take other room
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = toolTipAt(help->pos());
@@ -526,18 +579,14 @@ void GanttView::paintEvent(QPaintEvent*)
     const double plotBottom = kTopMargin + static_cast<double>(rows_.size()) * kRowHeight;
 
     // Grid and time axis.
-    const double step = s.step;
     const QFont small = labelFont();
     p.setFont(small);
-    for (int k = 0; s.from + k * step <= s.to + step / 2; ++k) {
-        const double t = s.from + k * step;
-        const double x = s.x(t);
+    for (const Tick& tick : ticks()) {
         p.setPen(QPen(QColor(0xe0, 0xe0, 0xe0), 1));
-        p.drawLine(QPointF(x, kTopMargin), QPointF(x, plotBottom));
+        p.drawLine(QPointF(tick.x, kTopMargin), QPointF(tick.x, plotBottom));
         p.setPen(Qt::black);
-        p.drawLine(QPointF(x, plotBottom), QPointF(x, plotBottom + 4));
-        const long double tick = std::abs(t) < step * 1e-9 ? 0.0L : static_cast<long double>(t);
-        p.drawText(QRectF(x - 50, plotBottom + 5, 100, 16), Qt::AlignHCenter | Qt::AlignTop, q(numberText(tick)));
+        p.drawLine(QPointF(tick.x, plotBottom), QPointF(tick.x, plotBottom + 4));
+        p.drawText(QRectF(tick.x - 50, plotBottom + 5, 100, 16), Qt::AlignHCenter | Qt::AlignTop, tick.text);
     }
     p.setPen(Qt::black);
     p.drawLine(QPointF(s.left, plotBottom), QPointF(s.right, plotBottom));
@@ -667,19 +716,22 @@ ScheduleWindow* ChartWindows::scheduleWindow()
 
 void ChartWindows::placeBesideMainWindow(QWidget* chart)
 {
+    // The shortcuts of "Widok" open one chart window from the other too.
+    chart->addActions({evolutionAction_, scheduleAction_});
     // A window not shown yet has no frame: it gets the main window's.
     const QRect frame = window_.frameGeometry(), inner = window_.geometry();
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
     const QSize size = chart->size().grownBy(margins);
+    const QSize minimum = chart->minimumSizeHint().expandedTo(chart->minimumSize()).grownBy(margins);
     std::vector<QRect> others;
     for (QWidget* other : {static_cast<QWidget*>(evolution_), static_cast<QWidget*>(schedule_)})
         if (other && other != chart && other->isVisible()) others.push_back(other->frameGeometry());
     const QRect menu(window_.menuBar()->mapToGlobal(QPoint(0, 0)), window_.menuBar()->size());
     const QRect keepClear(frame.topLeft(), QPoint(frame.right(), menu.bottom()));
     const QRect screen = window_.screen()->availableGeometry();
-    const QRect place = placeBeside(frame, keepClear, size, screen, others);
-    chart->resize(place.size().shrunkBy(margins).expandedTo(chart->minimumSizeHint()));
+    const QRect place = placeBeside(frame, keepClear, size, minimum, screen, others);
+    chart->resize(place.size().shrunkBy(margins));
     chart->move(place.topLeft());
 }
 

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "ui/charts.h"
@@ -28,13 +29,15 @@ class MainWindow;
 // failure returns false with the reason in *error, in Polish.
 bool saveWidgetPicture(QWidget* widget, const QString& path, QString* error);
 
-// Where a chart window whose frame has `size` opens: beside the main
+// Where a chart window whose frame would have `size` opens: beside the main
 // window's frame `main` (right of it, else left, below or above), on the
-// screen's free area `screen`, over as little of the main window and then of
-// the `others` as the screen allows, and never over `keepClear`, the main
-// window's title and menu bar (it is made shorter where it must). The
-// frame's place and size.
-QRect placeBeside(const QRect& main, const QRect& keepClear, QSize size, const QRect& screen,
+// screen's free area `screen`. It keeps clear of the main window and then of
+// the `others` where the screen has room, made smaller down to `minimum` if
+// that is what it takes; where the screen has no room, it covers as little
+// of the main window as it can, and never `keepClear`, the main window's
+// title and menu bar (it is made shorter where it must). The frame's place
+// and size.
+QRect placeBeside(const QRect& main, const QRect& keepClear, QSize size, QSize minimum, const QRect& screen,
                   const std::vector<QRect>& others);
 
 // A chart window's frame: the "Zapisz jako…" action above the chart.
@@ -111,6 +114,13 @@ public:
     // overlap, that of the bar drawn on top.
     QString toolTipAt(const QPoint& at) const;
 
+    // The ticks of the time axis: where, and the number written under it
+    // (as many as the numbers leave room for, ten at most).
+    struct Tick {
+        double x;
+        QString text;
+    };
+    std::vector<Tick> ticks() const;
     // The time axis's title, and where it is written under the plot.
     QString axisTitle() const;
     QRectF axisTitleRect() const;
@@ -130,12 +140,16 @@ private:
         double x(double t) const { return left + (t - from) * (right - left) / (to - from); }
     };
     Scale scale() const;
+    static QString tickText(double t, double step);
     QRectF rowBand(int row) const;
     // The bars of a row in the order they are drawn, the last on top.
     std::vector<int> drawingOrder(int row) const;
     QFont labelFont() const;
 
     std::vector<GanttRow> rows_;
+    // The scale for the view's width when it was last worked out.
+    mutable std::optional<Scale> scale_;
+    mutable int scaleWidth_ = -1;
 };
 
 // "Harmonogram": the shown schedules one above another.
