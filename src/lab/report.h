@@ -19,12 +19,16 @@ double rpd(float cmax, float optimum);
 
 
 struct ConfigRow {
-    std::string config;
+    std::string config, solver;
     std::string n;  // "20", or "all" for the row over every n
     Configuration parameters;
     std::string pmx1, pmx2;  // the cut points the runs used, or "auto" where they differ
-    std::size_t runs = 0;
-    Summary ga, hybrid;
+    std::size_t runs = 0;   // ok runs, whose values the summaries hold
+    std::size_t allRuns = 0;
+    // Runs that are not ok, by status, and ok runs whose claimed Cmax is
+    // not their own.
+    std::size_t failed = 0, timeout = 0, invalid = 0, mismatch = 0;
+    Summary ga, hybrid;  // ga: the genetic best's RPD, or the solver's; hybrid: built-in runs only
     double gaSuccess = 0, hybridSuccess = 0, timeMean = 0;
     // Only on the rows over every n:
     std::optional<int> rank;
@@ -39,6 +43,9 @@ struct Report {
     std::size_t blocks = 0;        // instances in the Friedman test (all configurations run on them)
     TestResult friedman;
     std::string best;              // the configuration ranked first
+    // Instances on which a configuration had a run that was not ok, where
+    // it got that instance's worst rank.
+    std::size_t worstRanked = 0;
 };
 
 Report buildReport(const Store& store);

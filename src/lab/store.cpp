@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 
 #include "lab/text.h"
 #include "model/errors.h"
@@ -51,6 +52,7 @@ constexpr const char* kRunColumnsSql = R"sql(
   cpu_s REAL,
   stderr_tail TEXT,
   "order" TEXT,
+  message TEXT,            -- why a run is not ok, in the lab's words
   PRIMARY KEY (instance, config, replicate)
 )sql";
 constexpr const char* kSolverTraces = R"sql(
@@ -658,7 +660,8 @@ namespace {
 constexpr const char* kRunColumns =
     "r.instance, r.config, r.replicate, r.seed, r.los, r.lpokolen, r.prodzicielska, r.pmx1, r.pmx2, r.pmutacji, "
     "r.heuristic_cmax, r.ga_cmax, r.hybrid_cmax, r.heuristic_order, r.ga_order, r.hybrid_order, r.time_s, "
-    "r.solver, r.status, r.cmax, r.rpd, r.claimed_cmax, r.exit_code, r.cpu_s, r.stderr_tail, r.\"order\"";
+    "r.solver, r.status, r.cmax, r.rpd, r.claimed_cmax, r.exit_code, r.cpu_s, r.stderr_tail, r.\"order\", "
+    "r.message";
 
 }  // namespace
 
@@ -723,6 +726,8 @@ public:
             if (const auto code = r.optionalInteger(22, "exit_code", -128, 255)) o.exitCode = static_cast<std::int32_t>(*code);
             o.stderrTail = r.optionalText(24, "stderr_tail").value_or("");
             if (o.stderrTail.size() > 4096) r.refuse("stderr_tail dłuższy niż 4 KiB");
+            o.message = r.optionalText(26, "message").value_or("");
+            if (o.message.size() > 4096) r.refuse("message dłuższy niż 4 KiB");
         }
         return row;
     }
@@ -946,13 +951,19 @@ void Store::putRuns(const std::vector<RunRecord>& batch)
     Transaction t(db_);
     Stmt r(db_, "INSERT OR IGNORE INTO runs (instance, config, replicate, seed, los, lpokolen, prodzicielska, pmx1, "
                 "pmx2, pmutacji, heuristic_cmax, ga_cmax, hybrid_cmax, heuristic_order, ga_order, hybrid_order, time_s, "
-                "solver, status, cmax, rpd, claimed_cmax, exit_code, cpu_s, stderr_tail, \"order\") "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                "solver, status, cmax, rpd, claimed_cmax, exit_code, cpu_s, stderr_tail, \"order\", message) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Stmt tr(db_, "INSERT OR IGNORE INTO traces (instance, config, replicate, generation, best, mean, worst) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
     Stmt st(db_, "INSERT OR IGNORE INTO solver_traces (instance, config, replicate, point, seconds, cmax) "
                  "VALUES (?, ?, ?, ?, ?, ?)");
+    std::vector<std::unique_ptr<Stmt>> drop;
+    for (const char* table : {"runs", "traces", "solver_traces"})
+        drop.push_back(std::make_unique<Stmt>(
+            db_, (std::string("DELETE FROM ") + table + " WHERE instance = ? AND config = ? AND replicate = ?").c_str()));
     for (const auto& rec : batch) {
+        if (rec.replaces)
+            for (auto& d : drop) d->bind(1, rec.instance).bind(2, rec.config).bind(3, std::int64_t{rec.replicate}).run();
         const auto ia = instanceAt_.find(rec.instance);
         const auto ca = configAt_.find(rec.config);
         if (ia == instanceAt_.end() || ca == configAt_.end())
@@ -981,6 +992,8 @@ void Store::putRuns(const std::vector<RunRecord>& batch)
         else r.bind(25, o.stderrTail);
         if (ok || !o.order.empty()) r.bind(26, o.order);
         else r.bindNull(26);
+        if (o.message.empty()) r.bindNull(27);
+        else r.bind(27, o.message);
         r.run();
         for (const auto& p : o.trace)
             tr.bind(1, rec.instance).bind(2, rec.config).bind(3, std::int64_t{rec.replicate})
@@ -1204,6 +1217,7 @@ std::string storeDifference(const Store& a, const Store& b)
         else if (p.claimedCmax != q.claimedCmax) what = "deklarowane cmax";
         else if (p.exitCode != q.exitCode) what = "kod wyjścia";
         else if (p.stderrTail != q.stderrTail) what = "koniec stderr";
+        else if (p.message != q.message) what = "komunikat";
         if (what) return "przebieg " + key(x) + ": inne wyniki (" + what + ")";
     }
     const auto ta = a.traces(), tb = b.traces();

@@ -20,6 +20,7 @@
 
 #include "app/version.h"
 #include "lab/experiment.h"
+#include "lab/external_solver.h"
 #include "lab/report.h"
 #include "lab/runner.h"
 #include "lab/seeds.h"
@@ -42,7 +43,11 @@ namespace {
 const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
 
   run EKSPERYMENT.toml --db WYNIKI.sqlite [--jobs K] [--shard I/N] [--quiet]
-        wykonuje przebiegi eksperymentu, których baza jeszcze nie ma
+      [--max-failures K] [--retry-failed]
+        wykonuje przebiegi eksperymentu, których baza jeszcze nie ma;
+        --max-failures K kończy po K przebiegach, które nie są ok (nieudane,
+        przekroczony czas, błędna odpowiedź), --retry-failed wykonuje je
+        ponownie
   check EKSPERYMENT.toml
         sprawdza plik i wypisuje plan: instancje, konfiguracje, przebiegi
   merge WYJŚCIE.sqlite WEJŚCIE.sqlite...
@@ -56,7 +61,8 @@ const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
   compare A.sqlite B.sqlite
         kod 0, gdy obie bazy mają te same wyniki (wszystko oprócz czasów)
   replay WYNIKI.sqlite INSTANCJA KONFIGURACJA POWTÓRZENIE
-        kroki learnsched-cli, które powtarzają ten przebieg
+        kroki learnsched-cli (albo polecenie rozwiązywacza), które powtarzają
+        ten przebieg
   irace-runner CONFIG_ID INSTANCE_ID SEED INSTANCE_FILE [--los N] [--lpokolen N]
                [--prodzicielska N] [--pmx1 N] [--pmutacji N]
         jeden przebieg dla irace; wypisuje RPD najlepszego osobnika AG
@@ -134,7 +140,8 @@ int cmdRun(const QStringList& args)
     parse(p,
           args,
           {{"db", "baza wyników", "PLIK"}, {"jobs", "liczba wątków", "K"}, {"shard", "część I/N", "I/N"},
-           {"quiet", "bez postępu"}},
+           {"quiet", "bez postępu"}, {"max-failures", "najwięcej przebiegów nie ok", "K"},
+           {"retry-failed", "ponownie przebiegi nie ok"}},
           2, 2);
     if (!p.parser.isSet("db")) usage("run: brak --db WYNIKI.sqlite");
     const std::string path = p.positional[1].toStdString();
@@ -150,10 +157,21 @@ int cmdRun(const QStringList& args)
     }
     opt.progress = !p.parser.isSet("quiet");
     opt.stop = &stopToken;
+    opt.maxFailures = intOption(p, "max-failures", 0);
+    if (opt.maxFailures < 0 || (p.parser.isSet("max-failures") && opt.maxFailures == 0))
+        usage("--max-failures: oczekiwano liczby dodatniej");
+    opt.retryFailed = p.parser.isSet("retry-failed");
     const Experiment ex = loadExperiment(path);
     Store store(p.parser.value("db").toStdString(), Store::Mode::Write);
     stopOnSignals();
-    const auto sum = runExperiment(ex, path, store, solverRun, solverOptimum, opt);
+    const auto sum = runExperiment(ex, path, store, labRun, solverOptimum, opt);
+    const std::string notOk = sum.notOk ? ", w tym nie ok: " + std::to_string(sum.notOk) + " (zob. report)" : "";
+    if (sum.failureLimit) {
+        std::fprintf(stderr, "zatrzymano po %s, które nie są ok (--max-failures %lld): wykonano i zapisano %s%s\n",
+                     runs(sum.notOk).c_str(), static_cast<long long>(opt.maxFailures), runs(sum.completed).c_str(),
+                     notOk.c_str());
+        return 1;
+    }
     if (sum.stopped) {
         const int signalNumber = stopToken.requested();
         std::fprintf(stderr,
@@ -163,9 +181,9 @@ int cmdRun(const QStringList& args)
                      static_cast<long long>(sum.inShard));
         return signalNumber > 0 ? 128 + signalNumber : 1;
     }
-    std::fprintf(stderr, "gotowe: wykonano %s, już w bazie: %lld, w tej części: %lld, %.1f s\n",
+    std::fprintf(stderr, "gotowe: wykonano %s, już w bazie: %lld, w tej części: %lld, %.1f s%s\n",
                  runs(sum.completed).c_str(), static_cast<long long>(sum.skipped),
-                 static_cast<long long>(sum.inShard), sum.seconds);
+                 static_cast<long long>(sum.inShard), sum.seconds, notOk.c_str());
     return 0;
 }
 
@@ -180,7 +198,13 @@ int cmdCheck(const QStringList& args)
     for (const auto& i : ex.instances)
         std::cout << "  " << i.id << "  n=" << i.jobs.n << "  " << shownText(i.source) << "\n";
     std::cout << "konfiguracje: " << ex.configurations.size() << "\n";
-    for (const auto& c : ex.configurations) std::cout << "  " << shownText(c.id) << "  " << c.describe() << "\n";
+    for (const auto& c : ex.configurations) {
+        std::cout << "  " << shownText(c.id) << "  " << c.describe();
+        if (!c.builtIn())
+            std::cout << "  polecenie: " << shellJoin(c.command) << " (" << shownText(c.executable)
+                      << "), limit czasu " << exactText(c.timeLimit) << " s";
+        std::cout << "\n";
+    }
     std::cout << "przebiegi: " << ex.runCount() << "\n";
     return 0;
 }
@@ -277,6 +301,13 @@ int cmdReplay(const QStringList& args)
         if (i.id != inst) continue;
         for (const auto& c : store.configurations()) {
             if (c.id != cfg) continue;
+            if (!c.builtIn()) {
+                // What the lab ran, with the instance from the export
+                // (relative first words from the experiment file's folder).
+                std::cout << "learnsched-lab export " << shellQuote(storePath) << " --instances instances\n";
+                std::cout << shellJoin(solverArguments(c, "instances/" + inst + ".txt", run->seed)) << "\n";
+                return 0;
+            }
             // The steps would run this population: one the machine cannot
             // hold is refused here, as the driver would refuse it.
             ProblemState s = stateOf(i.jobs, RunParameters{});
