@@ -258,7 +258,15 @@ Report buildReport(const Store& store)
     return rep;
 }
 
-std::string reportText(const Report& r)
+std::string significant(double x)
+{
+    if (std::isnan(x)) return "NA";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3g", x);
+    return buf;
+}
+
+std::string reportText(const Report& r, ReportFormat, bool)
 {
     std::string t;
     auto line = [&t](const std::string& s) { t += s + "\n"; };
@@ -442,16 +450,6 @@ std::vector<std::string> exportInstances(const Store& store, const std::string& 
         written.push_back(file);
     }
     return written;
-}
-
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty()) return NAN;
-    std::sort(v.begin(), v.end());
-    const double h = (static_cast<double>(v.size()) - 1) * q;
-    const auto lo = static_cast<std::size_t>(std::floor(h));
-    const auto hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (h - static_cast<double>(lo)) * (v[hi] - v[lo]);
 }
 
 std::vector<PlotSeries> plotSeries(const Store& store)
