@@ -521,7 +521,14 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
 
     const auto* exp = root["experiment"].as_table();
     if (!exp) fail(sourceName, 1, "brak tabeli [experiment]");
-    rd.onlyKeys(*exp, {"name", "seed", "replications"}, "[experiment]");
+    rd.onlyKeys(*exp, {"name", "seed", "replications", "infeasible"}, "[experiment]");
+    bool skipInfeasible = false;
+    if (const auto* inf = exp->get("infeasible")) {
+        const auto* v = inf->as_string();
+        if (!v || (v->get() != "refuse" && v->get() != "skip"))
+            rd.failAt(*inf, "klucz infeasible: oczekiwano \"refuse\" albo \"skip\"");
+        skipInfeasible = v->get() == "skip";
+    }
     if (const auto* nm = exp->get("name")) {
         if (!nm->as_string()) rd.failAt(*nm, "klucz name: oczekiwano tekstu");
         ex.name = nm->as_string()->get();
@@ -737,9 +744,16 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         if (c.pmx1 && *c.pmx1 < 0)
             fail(sourceName, lines[i], label + ": pmx1 = " + std::to_string(*c.pmx1) + ": pole pmx1 przyjmuje tylko liczby od 0");
         if (const std::string why = fieldRuleViolation(c, nMin); !why.empty()) {
+            const std::string rule = why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")";
+            if (grid && skipInfeasible) {
+                ex.skipped.push_back({c.describe(), rule});
+                continue;
+            }
             // The line of the value the rule refuses, where the file gives it.
             const auto it = v.find(why.substr(0, why.find(' ')));
-            fail(sourceName, it != v.end() ? it->second.second : lines[i], label + ": " + why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")");
+            fail(sourceName, it != v.end() ? it->second.second : lines[i],
+                 label + ": " + rule +
+                     (grid ? "; by pominąć takie kombinacje siatki, ustaw w [experiment] infeasible = \"skip\"" : ""));
         }
         for (const auto& other : ex.configurations)
             if (other.sameParameters(c))

@@ -60,12 +60,6 @@ struct NemenyiResult {
     std::vector<std::vector<double>> p;
 };
 
-// A combination of a parameter grid that a field rule refuses, left out by
-// `infeasible = "skip"`.
-struct SkippedConfiguration {
-    std::string parameters, rule;
-};
-
 struct Report {
     StoredExperiment experiment;
     std::size_t instances = 0, instancesWithoutOptimum = 0, runs = 0, expectedRuns = 0;

@@ -62,6 +62,11 @@ CREATE TABLE solver_traces (
   seconds REAL NOT NULL, cmax REAL NOT NULL,
   PRIMARY KEY (instance, config, replicate, point)
 ) WITHOUT ROWID;
+CREATE TABLE skipped_configurations (
+  ordinal INTEGER PRIMARY KEY,
+  parameters TEXT NOT NULL,   -- a grid combination left out by infeasible = "skip"
+  rule TEXT NOT NULL          -- the field rule it breaks
+);
 )sql";
 
 // The tables of today's version.
@@ -105,7 +110,7 @@ CREATE TABLE configurations ()sql") +
 // The first version had neither the application id nor a schema version;
 // it is recognised by its tables and their columns.
 const std::vector<std::string> kTables = {"configurations", "experiment", "instances", "jobs", "runs",
-                                          "solver_traces", "traces"};
+                                          "skipped_configurations", "solver_traces", "traces"};
 const std::vector<std::string> kFirstVersionTables = {"configurations", "experiment", "instances", "jobs", "runs",
                                                       "traces"};
 const std::vector<std::string> kFirstVersionRunColumns = {
@@ -649,6 +654,21 @@ std::vector<StoredInstance> Store::instances() const
     return instances_;
 }
 
+std::vector<SkippedConfiguration> Store::skipped() const
+{
+    std::vector<SkippedConfiguration> out;
+    Stmt s(db_, "SELECT parameters, rule FROM skipped_configurations ORDER BY ordinal");
+    RowReader r(s, path_, "skipped_configurations");
+    while (s.step()) {
+        r.setRow("#" + std::to_string(out.size() + 1));
+        if (static_cast<std::int64_t>(out.size()) >= kMaxConfigurations) r.refuse("za wiele wierszy");
+        SkippedConfiguration k{r.text(0, "parameters"), r.text(1, "rule")};
+        if (k.parameters.size() > 1000 || k.rule.size() > 1000) r.refuse("tekst dłuższy niż 1000 bajtów");
+        out.push_back(std::move(k));
+    }
+    return out;
+}
+
 std::vector<Configuration> Store::configurations() const
 {
     loadCatalogue();
@@ -927,6 +947,11 @@ void Store::bindExperiment(const Experiment& ex, const std::string& experimentPa
         bindConfiguration(c, nextConfig++, cf);
         c.run();
     }
+    // What the file leaves out now.
+    exec("DELETE FROM skipped_configurations");
+    Stmt k(db_, "INSERT INTO skipped_configurations (ordinal, parameters, rule) VALUES (?, ?, ?)");
+    for (std::size_t q = 0; q < ex.skipped.size(); ++q)
+        k.bind(1, static_cast<std::int64_t>(q)).bind(2, ex.skipped[q].parameters).bind(3, ex.skipped[q].rule).run();
     t.commit();
     catalogueLoaded_ = false;
     loadCatalogue();
@@ -1027,6 +1052,7 @@ struct StoreContent {
     StoredExperiment experiment;
     std::vector<StoredInstance> instances;
     std::vector<Configuration> configurations;
+    std::vector<SkippedConfiguration> skipped;
     std::vector<RunRow> runs;
     std::vector<Store::TraceOut> traces;
     std::vector<Store::TimeTraceOut> timeTraces;
@@ -1041,6 +1067,7 @@ std::optional<StoreContent> contentOf(const Store& s)
     c.experiment = *ex;
     c.instances = s.instances();
     c.configurations = s.configurations();
+    c.skipped = s.skipped();
     c.runs = s.runs();
     c.traces = s.traces();
     c.timeTraces = s.timeTraces();
@@ -1059,6 +1086,7 @@ std::int64_t absorb(Store& out, const StoreContent& in)
     e.fileText = in.experiment.fileText;
     for (const auto& i : in.instances) e.instances.push_back({i.id, i.source, i.jobs});
     e.configurations = in.configurations;
+    e.skipped = in.skipped;
     out.bindExperiment(e, in.experiment.filePath);
     const auto mine = out.instances();
     for (const auto& i : in.instances) {

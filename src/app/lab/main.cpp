@@ -52,8 +52,10 @@ const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
         sprawdza plik i wypisuje plan: instancje, konfiguracje, przebiegi
   merge WYJŚCIE.sqlite WEJŚCIE.sqlite...
         łączy bazy części (--shard) jednego eksperymentu
-  report WYNIKI.sqlite [--csv PLIK.csv]
-        tabela RPD konfiguracji, ranking, test Friedmana, testy Wilcoxona
+  report WYNIKI.sqlite [--format text|markdown|latex] [--per-instance] [--csv PLIK.csv]
+        tabela RPD konfiguracji (średnia, mediana, kwartyle, przedział ufności,
+        A12), ranking, testy Friedmana, Nemenyiego i Wilcoxona; --per-instance
+        dodaje średnie RPD na każdej instancji
   export WYNIKI.sqlite [--runs PLIK.csv] [--traces PLIK.csv] [--instances KATALOG]
         przebiegi, przebiegi zbieżności i instancje w plikach
   plot WYNIKI.sqlite --out KATALOG
@@ -205,6 +207,10 @@ int cmdCheck(const QStringList& args)
                       << "), limit czasu " << exactText(c.timeLimit) << " s";
         std::cout << "\n";
     }
+    if (!ex.skipped.empty()) {
+        std::cout << "pominięte kombinacje siatki (infeasible = \"skip\"): " << ex.skipped.size() << "\n";
+        for (const auto& k : ex.skipped) std::cout << "  " << k.parameters << ": " << k.rule << "\n";
+    }
     std::cout << "przebiegi: " << ex.runCount() << "\n";
     return 0;
 }
@@ -229,11 +235,22 @@ int cmdMerge(const QStringList& args)
 int cmdReport(const QStringList& args)
 {
     Parsed p;
-    parse(p, args, {{"csv", "tabela konfiguracji w CSV", "PLIK"}}, 2, 2);
+    parse(p, args,
+          {{"csv", "tabela konfiguracji w CSV", "PLIK"}, {"format", "text, markdown albo latex", "FORMAT"},
+           {"per-instance", "średnie RPD na instancjach"}},
+          2, 2);
+    ReportFormat format = ReportFormat::Text;
+    if (p.parser.isSet("format")) {
+        const QString f = p.parser.value("format");
+        if (f == "text") format = ReportFormat::Text;
+        else if (f == "markdown") format = ReportFormat::Markdown;
+        else if (f == "latex") format = ReportFormat::Latex;
+        else usage("--format " + shownText(f.toStdString()) + ": oczekiwano text, markdown albo latex");
+    }
     const Store store(p.positional[1].toStdString(), Store::Mode::Read);
     const Report r = buildReport(store);
     if (p.parser.isSet("csv")) writeReportCsv(r, p.parser.value("csv").toStdString());
-    std::cout << reportText(r);
+    std::cout << reportText(r, format, p.parser.isSet("per-instance"));
     return 0;
 }
 
