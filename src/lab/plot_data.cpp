@@ -230,12 +230,14 @@ PlotData plotData(const Store& store)
         } else if (r.ok()) {
             // The trace is what the solver says of itself; it reached C*
             // when its order, evaluated here, did, at the first point that
-            // claims so, else at its end.
+            // claims so (within the 1e-6 relative of a claim the lab
+            // believes: a solver computing in double lands a hair off the
+            // single-precision optimum), else at its end.
             const bool hit = r.outcome.cmax <= *r.optimum;
             if (const auto it = timePoints.find(id); it != timePoints.end())
                 for (const auto& p : it->second) {
                     path.timed.emplace_back(p.seconds, 100.0 * (p.cmax - opt) / opt);
-                    if (hit && p.cmax <= opt) path.reachedAt = std::min(path.reachedAt, p.seconds);
+                    if (hit && p.cmax <= opt * (1 + 1e-6)) path.reachedAt = std::min(path.reachedAt, p.seconds);
                 }
             path.timed.emplace_back(r.outcome.timeS, rpd(r.outcome.cmax, *r.optimum));
             std::stable_sort(path.timed.begin(), path.timed.end(),
@@ -348,7 +350,9 @@ Ticks niceTicks(double lo, double hi, int maxTicks)
     for (;;) {
         for (double f : {1.0, 2.0, 5.0}) {
             step = f * magnitude;
-            const double first = std::floor(lo / step + 1e-9), last = std::ceil(hi / step - 1e-9);
+            // A value a millionth of a step past a tick (a rounding) does
+            // not take another tick.
+            const double first = std::floor(lo / step + 1e-6), last = std::ceil(hi / step - 1e-6);
             if (last - first + 1 <= maxTicks) {
                 t.step = step;
                 for (double k = first; k <= last; ++k) {

@@ -256,10 +256,19 @@ QStringList wrap(const Canvas& c, const QString& s, double width, double scale =
 
 enum class CategoryMode { Horizontal, Wrapped, Rotated };
 
+// A name on two lines: at its first blank ("c3" / "1000/200"), else after
+// the colon of a solver's configuration ("tabu:" / "c2").
+std::pair<QString, QString> splitName(const QString& s)
+{
+    if (const auto at = s.indexOf(QLatin1Char(' ')); at >= 0) return {s.left(at), s.mid(at + 1)};
+    if (const auto at = s.indexOf(QLatin1Char(':')); at >= 0) return {s.left(at + 1), s.mid(at + 1)};
+    return {s, QString()};
+}
+
 }  // namespace
 
 FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XAxisSpec& x, const QString& yTitle,
-                       bool yLog, const std::vector<LegendEntry>& legend)
+                       bool yLog, const std::vector<LegendEntry>& legend, const QString& legendTitle)
 {
     FrameLayout out;
     const double W = c.width();
@@ -287,6 +296,8 @@ FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XA
     double legendHeight = 0;
     for (double h : rowHeights) legendHeight += h;
     if (!legend.empty()) legendHeight += c.pt(4);
+    const bool titled = !legend.empty() && !legendTitle.isEmpty();
+    if (titled) legendHeight += line;
 
     const double stripHeight = line + c.pt(2);
     double strips = 0;
@@ -352,8 +363,8 @@ FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XA
             double w1 = 0, w2 = 0;
             for (const auto& s : x.categories) {
                 w1 = std::max(w1, c.textWidth(s));
-                const auto at = s.indexOf(QLatin1Char(' '));
-                w2 = std::max(w2, at < 0 ? c.textWidth(s) : std::max(c.textWidth(s.left(at)), c.textWidth(s.mid(at + 1))));
+                const auto [first, second] = splitName(s);
+                w2 = std::max({w2, c.textWidth(first), c.textWidth(second)});
             }
             if (w1 <= slot - c.pt(2)) {
                 mode = CategoryMode::Horizontal;
@@ -431,9 +442,9 @@ FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XA
             if (mode == CategoryMode::Horizontal) {
                 c.text(s, QPointF(xx, axisBottom + tick), Qt::AlignHCenter | Qt::AlignTop);
             } else if (mode == CategoryMode::Wrapped) {
-                const auto at = s.indexOf(QLatin1Char(' '));
-                c.text(s.left(at), QPointF(xx, axisBottom + tick), Qt::AlignHCenter | Qt::AlignTop);
-                c.text(s.mid(at + 1), QPointF(xx, axisBottom + tick + line), Qt::AlignHCenter | Qt::AlignTop);
+                const auto [first, second] = splitName(s);
+                c.text(first, QPointF(xx, axisBottom + tick), Qt::AlignHCenter | Qt::AlignTop);
+                c.text(second, QPointF(xx, axisBottom + tick + line), Qt::AlignHCenter | Qt::AlignTop);
             } else {
                 c.text(s, QPointF(xx, axisBottom + tick + c.pt(1)), Qt::AlignRight | Qt::AlignVCenter, 1, true);
             }
@@ -452,6 +463,10 @@ FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XA
         yy += c.pt(4);
         const double used = static_cast<double>(cols) * colWidth - colGap;
         const double x0 = std::max(margin, (W - used) / 2);
+        if (titled) {
+            c.text(legendTitle, QPointF(x0, yy), Qt::AlignLeft | Qt::AlignTop);
+            yy += line;
+        }
         for (std::size_t i = 0; i < legend.size(); ++i) {
             const auto& e = legend[i];
             const double ex = x0 + static_cast<double>(i % cols) * colWidth;

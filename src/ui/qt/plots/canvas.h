@@ -146,7 +146,7 @@ double openPanelHeight(const Canvas& canvas, std::size_t panels);
 // height left open, the panels get openPanelHeight and the canvas the
 // height they need.
 FrameLayout drawFrames(Canvas& canvas, const std::vector<PanelSpec>& panels, const XAxisSpec& x, const QString& yTitle,
-                       bool yLog, const std::vector<LegendEntry>& legend);
+                       bool yLog, const std::vector<LegendEntry>& legend, const QString& legendTitle = {});
 
 // The data's groups as panels: one per n or every n together.
 std::vector<const lab::PlotGroup*> panelGroups(const lab::PlotData& data, const PlotOptions& options);

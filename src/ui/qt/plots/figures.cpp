@@ -81,6 +81,12 @@ QString withKey(const QString& title, const Names& names)
     return names.key.isEmpty() ? title : title + QStringLiteral(" (") + names.key + QLatin1Char(')');
 }
 
+// The legend's title names the parameters whose values the labels show.
+QString legendTitle(const Names& names)
+{
+    return names.key.isEmpty() ? QString() : withKey(QStringLiteral("konfiguracja"), names);
+}
+
 }  // namespace
 
 Figure rpdBoxPlot(const lab::PlotData& data, const PlotOptions& o)
@@ -214,6 +220,9 @@ Figure progressPlot(const lab::PlotData& data, const PlotOptions& o, bool byTime
                         hi = std::max(hi, y);
                     }
         }
+        // A solver's claims computed in double land a hair below C*: no
+        // axis below zero for them.
+        if (std::isfinite(hi) && lo > -1e-3 * (hi - lo)) lo = 0;
         if (what == Along::RunLength) lo = 0, hi = 1;
         else if (std::isfinite(hi)) hi += 0.02 * (hi - lo);
         p.yLo = lo;
@@ -231,7 +240,7 @@ Figure progressPlot(const lab::PlotData& data, const PlotOptions& o, bool byTime
     for (std::size_t cfg : shown) legend.push_back({names.labels[cfg], lookOf(cfg), false});
     const QString yTitle = what == Along::Convergence ? QStringLiteral("RPD najlepszego dotąd [%]")
                                                       : QStringLiteral("udział przebiegów z C*");
-    const FrameLayout f = drawFrames(c, panels, x, yTitle, false, legend);
+    const FrameLayout f = drawFrames(c, panels, x, yTitle, false, legend, legendTitle(names));
 
     const QString xWord = byTime ? QStringLiteral("%1 s")
                           : axis == lab::ProgressAxis::Evaluations ? QStringLiteral("%1 ocen")
@@ -255,7 +264,12 @@ Figure progressPlot(const lab::PlotData& data, const PlotOptions& o, bool byTime
                 for (std::size_t i = 0; i < xs.size(); ++i) {
                     if (!std::isfinite(v[i]) || (logX && xs[i] <= 0)) continue;
                     const QPointF pt = at(pl, f.x, xs[i], v[i]);
-                    if (!started) path.moveTo(pt);
+                    // By time, no run has reached C* before its first point.
+                    if (!started && byTime && what == Along::RunLength) {
+                        path.moveTo(at(pl, f.x, f.x.lo, 0));
+                        path.lineTo(pt.x(), at(pl, f.x, f.x.lo, 0).y());
+                        path.lineTo(pt);
+                    } else if (!started) path.moveTo(pt);
                     else if (steps) path.lineTo(pt.x(), last.y()), path.lineTo(pt);
                     else path.lineTo(pt);
                     if (points) points->push_back(pt);
@@ -347,7 +361,7 @@ Figure ecdfPlot(const lab::PlotData& data, const PlotOptions& o)
     x.title = logX ? QStringLiteral("RPD końcowe [%] (skala logarytmiczna)") : QStringLiteral("RPD końcowe [%]");
     std::vector<LegendEntry> legend;
     for (std::size_t cfg : shown) legend.push_back({names.labels[cfg], lookOf(cfg), false});
-    const FrameLayout f = drawFrames(c, panels, x, QStringLiteral("udział przebiegów"), false, legend);
+    const FrameLayout f = drawFrames(c, panels, x, QStringLiteral("udział przebiegów"), false, legend, legendTitle(names));
     for (std::size_t p = 0; p < groups.size(); ++p) {
         const PanelLayout& pl = f.panels[p];
         for (const auto& s : groups[p]->series) {
