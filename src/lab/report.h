@@ -104,15 +104,4 @@ void writeRunsCsv(const Store& store, const std::string& path);
 std::vector<std::string> exportInstances(const Store& store, const std::string& dir);
 void writeTracesCsv(const Store& store, const std::string& path);
 
-// The data behind the plots, per configuration in the file's order.
-struct PlotSeries {
-    std::string config;
-    std::string label;  // the id and the parameters in which the configurations differ
-    std::vector<double> gaRpd;  // every run's RPD of the genetic best
-    // Per generation g = 0..: quartiles of the best Cmax's RPD over the runs.
-    std::vector<double> q1, median, q3;
-    // Per generation: the share of runs whose best has reached C*.
-    std::vector<double> reached;
-};
-std::vector<PlotSeries> plotSeries(const Store& store);
 }  // namespace learnsched::lab

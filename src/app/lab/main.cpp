@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,11 +17,13 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/version.h"
 #include "lab/experiment.h"
 #include "lab/external_solver.h"
+#include "lab/plot_data.h"
 #include "lab/report.h"
 #include "lab/runner.h"
 #include "lab/seeds.h"
@@ -31,9 +34,9 @@
 #include "model/evaluation.h"
 #include "model/instance.h"
 #include "model/problem_state.h"
-#include "plot.h"
 #include "solvers/commands.h"
 #include "solvers/run_memory.h"
+#include "ui/qt/plots/plots.h"
 
 using namespace learnsched;
 using namespace learnsched::lab;
@@ -58,8 +61,14 @@ const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
         dodaje średnie RPD na każdej instancji
   export WYNIKI.sqlite [--runs PLIK.csv] [--traces PLIK.csv] [--instances KATALOG]
         przebiegi, przebiegi zbieżności i instancje w plikach
-  plot WYNIKI.sqlite --out KATALOG
-        wykresy PNG i SVG: RPD, pasmo zbieżności, krzywa długości przebiegu
+  plot WYNIKI.sqlite --out KATALOG [--size SZERxWYS] [--font-size PT]
+       [--format png,svg,pdf] [--dpi N] [--facet n|none] [--y shared|free]
+       [--x generations|evaluations]
+        wykresy do publikacji: wykresy pudełkowe i dystrybuanta RPD,
+        zbieżność i krzywa długości przebiegu (AG po pokoleniach lub ocenach,
+        rozwiązywacze po czasie), diagram różnicy krytycznej; rozmiar w mm
+        (domyślnie 88x…: jedna kolumna), czcionka w punktach (8), PNG w --dpi
+        (300); --facet n: panel na każde n (domyślnie przy kilku n)
   compare A.sqlite B.sqlite
         kod 0, gdy obie bazy mają te same wyniki (wszystko oprócz czasów)
   replay WYNIKI.sqlite INSTANCJA KONFIGURACJA POWTÓRZENIE
@@ -272,16 +281,76 @@ int cmdExport(const QStringList& args)
 int cmdPlot(int argc, char** argv, const QStringList& args)
 {
     Parsed p;
-    parse(p, args, {{"out", "katalog wykresów", "KATALOG"}}, 2, 2);
+    parse(p, args,
+          {{"out", "katalog wykresów", "KATALOG"}, {"size", "rozmiar w mm", "SZERxWYS"},
+           {"font-size", "czcionka w punktach", "PT"}, {"format", "formaty", "LISTA"}, {"dpi", "rozdzielczość PNG", "N"},
+           {"facet", "panele", "n|none"}, {"y", "oś y paneli", "shared|free"}, {"x", "oś x zbieżności", "generations|evaluations"}},
+          2, 2);
     if (!p.parser.isSet("out")) usage("plot: brak --out KATALOG");
+    plots::PlotOptions opt;
+    // A decimal number (a point as separator) within [lo, hi].
+    auto number = [](const QString& text, double lo, double hi, double& out) {
+        bool ok = false;
+        out = text.trimmed().toDouble(&ok);
+        return ok && out >= lo && out <= hi;
+    };
+    if (p.parser.isSet("size")) {
+        const QString v = p.parser.value("size");
+        const QStringList wh = v.split(QLatin1Char('x'));
+        if (wh.size() != 2 || !number(wh[0], 20, 1000, opt.widthMm) || !number(wh[1], 20, 1000, opt.heightMm))
+            usage("--size " + shownText(v.toStdString()) +
+                  ": oczekiwano SZERxWYS w milimetrach, od 20 do 1000 każdy (np. 88x66)");
+    }
+    if (p.parser.isSet("font-size")) {
+        const QString v = p.parser.value("font-size");
+        if (!number(v, 4, 36, opt.fontPt))
+            usage("--font-size " + shownText(v.toStdString()) + ": oczekiwano liczby punktów od 4 do 36");
+    }
+    std::vector<plots::Format> formats{plots::Format::Png, plots::Format::Svg, plots::Format::Pdf};
+    if (p.parser.isSet("format")) {
+        formats.clear();
+        const QString v = p.parser.value("format");
+        for (const QString& f : v.split(QLatin1Char(','))) {
+            const auto format = f == "png" ? std::optional(plots::Format::Png)
+                                : f == "svg" ? std::optional(plots::Format::Svg)
+                                : f == "pdf" ? std::optional(plots::Format::Pdf)
+                                             : std::nullopt;
+            if (!format)
+                usage("--format " + shownText(v.toStdString()) + ": oczekiwano listy z png, svg i pdf (np. png,pdf)");
+            if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
+        }
+    }
+    const int dpi = intOption(p, "dpi", 300);
+    if (dpi < 50 || dpi > 2400) usage("--dpi: oczekiwano liczby od 50 do 2400");
+    if (p.parser.isSet("facet")) {
+        const QString v = p.parser.value("facet");
+        if (v == "n") opt.facet = plots::Facet::ByN;
+        else if (v == "none") opt.facet = plots::Facet::None;
+        else usage("--facet " + shownText(v.toStdString()) + ": oczekiwano n albo none");
+    }
+    if (p.parser.isSet("y")) {
+        const QString v = p.parser.value("y");
+        if (v == "shared") opt.y = plots::YAxes::Shared;
+        else if (v == "free") opt.y = plots::YAxes::Free;
+        else usage("--y " + shownText(v.toStdString()) + ": oczekiwano shared albo free");
+    }
+    if (p.parser.isSet("x")) {
+        const QString v = p.parser.value("x");
+        if (v == "generations") opt.x = ProgressAxis::Generations;
+        else if (v == "evaluations") opt.x = ProgressAxis::Evaluations;
+        else usage("--x " + shownText(v.toStdString()) + ": oczekiwano generations albo evaluations");
+    }
+    const std::string dir = p.parser.value("out").toStdString();
     const Store store(p.positional[1].toStdString(), Store::Mode::Read);
-    const auto series = plotSeries(store);
-    const auto ex = store.experiment();
+    const PlotData data = plotData(store);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw Error(shownText(dir) + ": nie można utworzyć katalogu: " + ec.message());
     // Drawn without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (const auto& f : writePlots(series, ex ? ex->name : "", p.parser.value("out").toStdString()))
-        std::cout << f << "\n";
+    for (const auto& figure : plots::allFigures(data, opt))
+        for (const auto& f : plots::writeFigure(figure, dir + "/" + figure.name, formats, dpi)) std::cout << f << "\n";
     return 0;
 }
 
