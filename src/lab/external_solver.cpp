@@ -275,7 +275,7 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
     auto killGroup = [pid](int signal) { ::kill(-pid, signal); };
     std::string out, err;
     bool outOpen = true, errOpen = true, exited = false, timedOut = false, overflow = false, stopped = false;
-    Clock::time_point killAt{};
+    Clock::time_point killAt{}, drainUntil{};
     bool termSent = false, killSent = false;
     char buffer[65536];
     while (outOpen || errOpen || !exited) {
@@ -299,6 +299,10 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
             killGroup(SIGKILL);
             killSent = true;
         }
+        // A process that left its group may hold the pipes open for as long
+        // as it likes: after the solver's end they are read for the grace at
+        // most, so that it keeps neither the run nor the lab waiting.
+        if (exited && now >= drainUntil) break;
         pollfd fds[3];
         int count = 0;
         int outAt = -1, errAt = -1, exitAt = -1;
@@ -339,12 +343,17 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
                 exited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                          info.si_pid == pid;
             }
+            if (exited)
+                drainUntil = Clock::now() +
+                             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.killGrace));
         }
         if (overflow && !termSent) {
             killGroup(SIGKILL);
             termSent = killSent = true;
         }
     }
+    // Left early (poll failed): nothing of its group may outlive the run.
+    if (!exited) killGroup(SIGKILL);
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
