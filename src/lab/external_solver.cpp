@@ -318,11 +318,14 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
             if (r <= 0) {
                 outOpen = false;
             } else if (!overflow) {
-                out.append(buffer, static_cast<std::size_t>(r));
-                if (out.size() > limits.maxOutput) {
+                // Checked before it is kept: the buffer never grows past the
+                // limit (nor doubles its size beyond it).
+                if (static_cast<std::size_t>(r) > limits.maxOutput - out.size()) {
                     overflow = true;
                     out.clear();
                     out.shrink_to_fit();
+                } else {
+                    out.append(buffer, static_cast<std::size_t>(r));
                 }
             }
         }
