@@ -100,6 +100,27 @@ private:
     std::string path_;
 };
 
+// The instance file of one run, written into its scratch folder: a plain
+// write, without the sync and rename of a file people keep. The folder is
+// the lab's own (mode 0700, fresh), nobody reads the file before the solver
+// starts, and it is gone after the run, whatever happens; a sync here
+// only made every run wait for the disk.
+void writeScratchFile(const std::string& path, std::string_view data)
+{
+    const Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    auto failed = [&] {
+        return Error("nie można zapisać pliku " + shownText(path) + " w katalogu roboczym przebiegu: " +
+                     std::strerror(errno));
+    };
+    if (fd.get() < 0) throw failed();
+    while (!data.empty()) {
+        const ssize_t w = ::write(fd.get(), data.data(), data.size());
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) throw failed();
+        data.remove_prefix(static_cast<std::size_t>(w));
+    }
+}
+
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
 }  // namespace
@@ -222,7 +243,7 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
 {
     const ScratchFolder folder;
     const std::string instanceFile = folder.path() + "/instance.txt";
-    writeFileAtomically(instanceFile, instanceText(jobs));
+    writeScratchFile(instanceFile, instanceText(jobs));
     const std::vector<std::string> args = solverArguments(c, instanceFile, seed);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
