@@ -415,17 +415,21 @@ z = ["only"]
     EXPECT_EQ(ex.configurations[37].timeLimit, 0.25);
     EXPECT_EQ(ex.configurations[38].parameters, (std::vector<std::pair<std::string, std::string>>{{"z", "only"}}));
 
-    // Without a table of parameters, a file with solvers runs only them.
+    // Without a table of parameters, a file with solvers runs only them; an
+    // inline table of parameters keeps the file's order too.
     const std::string head = kHead.substr(0, kHead.find("[parameters]"));
     const Experiment solversOnly =
         parseExperiment(head + R"([[solvers]]
-name = "plain"
+name = "inline"
 command = ["sh"]
 time_limit = 1
+parameters = { zeta = [1], alpha = [2, 3] }
 )",
                         "own.toml", ".");
-    ASSERT_EQ(solversOnly.configurations.size(), 1u);
-    EXPECT_EQ(solversOnly.configurations[0].id, "plain");
+    ASSERT_EQ(solversOnly.configurations.size(), 2u);
+    EXPECT_EQ(solversOnly.configurations[0].id, "inline:c1");
+    EXPECT_EQ(solversOnly.configurations[1].parameters,
+              (std::vector<std::pair<std::string, std::string>>{{"zeta", "1"}, {"alpha", "3"}}));
 }
 
 // What a solver receives: its argv (the command's words, then --instance,
