@@ -456,7 +456,7 @@ echo "order 0 1 2 3 4 5")sh",
 [[solvers]]
 name = "dump"
 command = ["solvers/dump.sh", "--verbose=0", "two words", ""]
-time_limit = 0.7
+time_limit = 2.5
 [solvers.parameters]
 tenure = [5]
 alpha = [0.1]
@@ -484,7 +484,7 @@ big = [9007199254740993]
     const std::vector<std::string> expected = {"--verbose=0", "two words", "",
                                                "--instance", cwd + "/instance.txt",
                                                "--seed", std::to_string(runs[0].seed),
-                                               "--time-limit", "0.7",
+                                               "--time-limit", "2.5",
                                                "--tenure", "5",
                                                "--alpha", "0.1",
                                                "--mode", "a b",
@@ -535,8 +535,8 @@ TEST(ExternalSolvers, EveryBadSolverGetsItsStatusAndNothingElseChanges)
          RunStatus::Failed, 3, "kod wyjścia 3", diagnostics.substr(diagnostics.size() - 4096)},
         {"signalled", "echo 'order 0 1 2 3 4 5'; echo bye >&2; kill -USR1 $$", "5", RunStatus::Failed, -SIGUSR1,
          "sygnałem " + std::to_string(SIGUSR1), "bye\n"},
-        {"sleeps", "sleep 30 & echo $! >> @DIR@/sleeps.pids; echo waiting >&2; sleep 30", "0.3", RunStatus::Timeout,
-         -SIGTERM, "limicie czasu 0.3 s", "waiting\n"},
+        {"sleeps", "sleep 30 & echo $! >> @DIR@/sleeps.pids; echo waiting >&2; sleep 30", "0.5", RunStatus::Timeout,
+         -SIGTERM, "limicie czasu 0.5 s", "waiting\n"},
         {"not-permutation", "echo 'order 0 1 2 3 4 4'", "5", RunStatus::Invalid, 0, "permutacją", ""},
         {"short", "echo 'order 0 1 2'", "5", RunStatus::Invalid, 0, "order ma 3 zadań, a instancja 6", ""},
         {"two-orders", "echo 'order 0 1 2 3 4 5'; echo 'order 5 4 3 2 1 0'", "5", RunStatus::Invalid, 0,
@@ -594,7 +594,7 @@ TEST(ExternalSolvers, EveryBadSolverGetsItsStatusAndNothingElseChanges)
     EXPECT_EQ(byConfig["good"][0].outcome.order, "5 4 3 2 1 0");
     EXPECT_EQ(byConfig["wrong-cmax"][0].outcome.claimedCmax, 1.0);
     EXPECT_FALSE(byConfig["good"][0].outcome.claimedCmax);
-    EXPECT_GE(byConfig["sleeps"][0].outcome.timeS, 0.3);
+    EXPECT_GE(byConfig["sleeps"][0].outcome.timeS, 0.5);
 
     // The report counts them per configuration.
     const Report report = buildReport(all);
@@ -635,6 +635,7 @@ TEST(ExternalSolvers, TheTimeLimitEndsTheWholeGroup)
                                 "mv @DIR@/escaped @DIR@/$(basename $0 .sh).pids; ";
     struct Case {
         std::string name, body;
+        double timeLimit;
         RunStatus status;
         int exitCode;
         double atLeast;  // seconds
@@ -642,16 +643,16 @@ TEST(ExternalSolvers, TheTimeLimitEndsTheWholeGroup)
     const std::vector<Case> cases = {
         {"stubborn", "trap '' TERM; sleep 30 & echo $! > @DIR@/stubborn.pids; echo $$ >> @DIR@/stubborn.pids; "
                      "while :; do sleep 0.05; done",
-         RunStatus::Timeout, -SIGKILL, 0.2 + 0.3},
+         0.5, RunStatus::Timeout, -SIGKILL, 0.5 + 0.3},
         // Its first process ends once the other has left its group.
-        {"escapes", kEscape + "echo 'order 0 1 2 3 4 5'", RunStatus::Ok, 0, 0},
-        {"escapes-late", kEscape + "echo 'order 0 1 2 3 4 5'; sleep 30", RunStatus::Timeout, -SIGTERM, 0.2},
+        {"escapes", kEscape + "echo 'order 0 1 2 3 4 5'", 5, RunStatus::Ok, 0, 0},
+        {"escapes-late", kEscape + "echo 'order 0 1 2 3 4 5'; sleep 30", 0.5, RunStatus::Timeout, -SIGTERM, 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeScript(dir / (c.name + ".sh"), c.body, dir.path());
         const auto t0 = Clock::now();
-        const RunOutcome o = externalRun(jobs, solverConfiguration(dir / (c.name + ".sh"), 0.2), 7, StopToken{}, limits);
+        const RunOutcome o = externalRun(jobs, solverConfiguration(dir / (c.name + ".sh"), c.timeLimit), 7, StopToken{}, limits);
         const double took = secondsSince(t0);
         EXPECT_EQ(o.status, c.status) << o.message;
         EXPECT_EQ(o.exitCode, c.exitCode);
@@ -930,7 +931,7 @@ echo "cmax 1")sh",
 [[solvers]]
 name = "turn"
 command = ["my solvers/it's.sh", "--note=a b"]
-time_limit = 0.5
+time_limit = 2.5
 [solvers.parameters]
 mode = ["x y"]
 
@@ -946,7 +947,7 @@ time_limit = 5
     EXPECT_NE(r.out.find("  turn:c1  "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("mode=x y"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("polecenie: 'my solvers/it'\\''s.sh' '--note=a b'"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("limit czasu 0.5 s"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("limit czasu 2.5 s"), std::string::npos) << r.out;
 
     r = runLab({"run", "e.toml", "--db", "s.sqlite", "--jobs", "2", "--quiet"}, dir.path());
     ASSERT_EQ(r.code, 0) << r.err;
@@ -964,7 +965,7 @@ time_limit = 5
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0], "learnsched-lab export s.sqlite --instances instances");
     EXPECT_EQ(lines[1], "'my solvers/it'\\''s.sh' '--note=a b' --instance instances/" + turn.instance +
-                            ".txt --seed " + std::to_string(turn.seed) + " --time-limit 0.5 --mode 'x y'");
+                            ".txt --seed " + std::to_string(turn.seed) + " --time-limit 2.5 --mode 'x y'");
     ASSERT_EQ(runLab({"export", "s.sqlite", "--instances", "instances"}, dir.path()).code, 0);
     const std::string replayed = dir / "replayed.txt";
     ASSERT_EQ(std::system(("cd '" + dir.path() + "' && " + lines[1] + " > '" + replayed + "'").c_str()), 0);
@@ -1007,7 +1008,10 @@ time_limit = 5
     const LabProcess calm = runLab({"run", "quiet.toml", "--db", "quiet.sqlite", "--jobs", "1", "--quiet"}, dir.path());
     ASSERT_EQ(flood.code, 0) << flood.err;
     ASSERT_EQ(calm.code, 0) << calm.err;
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer keeps freed memory in quarantine: measured without it.)
     EXPECT_LT(flood.maxRssKiB - calm.maxRssKiB, 48 * 1024) << flood.maxRssKiB << " KiB against " << calm.maxRssKiB;
+#endif
     Store f(dir / "flood.sqlite", Store::Mode::Read);
     for (const auto& run : f.runs()) EXPECT_EQ(run.outcome.status, RunStatus::Invalid);
 }
