@@ -949,8 +949,14 @@ time_limit = 5
     EXPECT_NE(r.out.find("polecenie: 'my solvers/it'\\''s.sh' '--note=a b'"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("limit czasu 2.5 s"), std::string::npos) << r.out;
 
+    // --max-failures: the failing solver's first run ends it, with code 1;
+    // without it, the same store is completed.
+    r = runLab({"run", "e.toml", "--db", "s.sqlite", "--jobs", "1", "--quiet", "--max-failures", "1"}, dir.path());
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("--max-failures 1 (przebiegi, które nie są ok: 1"), std::string::npos) << r.err;
     r = runLab({"run", "e.toml", "--db", "s.sqlite", "--jobs", "2", "--quiet"}, dir.path());
     ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("już w bazie: 3"), std::string::npos) << r.err;
     Store s(dir / "s.sqlite", Store::Mode::Read);
     const auto runs = s.runs();
     ASSERT_EQ(runs.size(), 6u);
