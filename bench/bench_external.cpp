@@ -4,7 +4,9 @@
 // once (fixed_order_solver), so what is measured is the lab's side. The
 // experiment: 20 instances of 10 jobs x 25 replications = 500 runs through
 // runExperiment into a fresh store, with 1 and 2 jobs; the optima are
-// computed once before and handed in.
+// computed once before and handed in. The runs' scratch folders go under
+// TMPDIR (else /tmp): on a busy disk their creation and removal are most
+// of the lab's side, on a tmpfs (TMPDIR=/dev/shm) next to nothing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
