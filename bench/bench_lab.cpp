@@ -5,15 +5,11 @@
 // and handed in, so the figure is that of the runs and their writing.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <map>
-
 #include "lab/experiment.h"
 #include "lab/runner.h"
 #include "lab/solver_run.h"
 #include "lab/store.h"
+#include "lab_bench.h"
 
 using namespace learnsched::lab;
 
@@ -28,26 +24,10 @@ const Experiment& standard()
 void BM_StandardExperiment(benchmark::State& state)
 {
     const Experiment& ex = standard();
-    const StopToken never;
-    std::map<std::string, Optimum> optima;
-    for (const auto& i : ex.instances) optima[i.id] = solverOptimum(i.jobs, never);
-    auto optimum = [&](const learnsched::Instance& j, const StopToken& stop) {
-        for (const auto& i : ex.instances)
-            if (i.jobs.sameJobs(j)) return optima.at(i.id);
-        return solverOptimum(j, stop);
-    };
-    const std::string db =
-        (std::filesystem::temp_directory_path() / ("bench-lab-" + std::to_string(::getpid()) + ".sqlite")).string();
+    const OptimumFunction optimum = bench::precomputedOptima(ex);
     std::int64_t runs = 0;
-    for (auto _ : state) {
-        std::filesystem::remove(db);
-        Store store(db, Store::Mode::Write);
-        RunnerOptions opt;
-        opt.jobs = static_cast<std::int32_t>(state.range(0));
-        opt.progress = false;
-        runs += runExperiment(ex, "standard.toml", store, solverRun, optimum, opt).completed;
-    }
-    std::filesystem::remove(db);
+    for (auto _ : state)
+        runs += bench::runIntoFreshStore(ex, solverRun, optimum, static_cast<std::int32_t>(state.range(0))).completed;
     state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 

@@ -248,7 +248,9 @@ void readSolvers(const Reader& rd, const toml::array& solvers, Experiment& ex)
 
         // Every combination of the parameter lists, in the file's order.
         std::vector<std::pair<std::string, std::vector<std::string>>> axes;
-        std::vector<std::int64_t> axisLines;
+        // Where each key stands (line, column): an inline table holds
+        // several on one line, and the table itself is ordered by name.
+        std::vector<std::pair<std::int64_t, std::int64_t>> axisPlaces;
         if (const auto* params = t->get("parameters")) {
             const auto* table = params->as_table();
             if (!table) rd.failAt(*params, "[solvers.parameters]: oczekiwano tabeli");
@@ -273,12 +275,13 @@ void readSolvers(const Reader& rd, const toml::array& solvers, Experiment& ex)
                     if (const std::string why = configurationProblem(probe, kMaxJobs); !why.empty()) rd.failAt(x, why);
                 }
                 axes.emplace_back(key, std::move(values));
-                axisLines.push_back(line);
+                axisPlaces.emplace_back(line, static_cast<std::int64_t>(k.source().begin.column));
             }
         }
         std::vector<std::size_t> order(axes.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return axisLines[x] < axisLines[y]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return axisPlaces[x] < axisPlaces[y]; });
         std::int64_t combinations = 1;
         for (const auto& [key, values] : axes) {
             combinations *= static_cast<std::int64_t>(values.size());

@@ -12,11 +12,13 @@
 #include "fake_run.h"
 #include "lab/runner.h"
 #include "lab/store.h"
+#include "temp_dir.h"
 
 using namespace learnsched;
 using namespace learnsched::lab;
 using learnsched::lab::testing::FakeRun;
 using learnsched::lab::testing::fakeOptimum;
+using learnsched::lab::testing::TempDir;
 
 namespace {
 
@@ -42,22 +44,6 @@ prodzicielska = [20]
 lpokolen = [4]
 pmutacji = [10, 500]
 )";
-
-class TempDir {
-public:
-    TempDir()
-    {
-        static int k = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("lab-store-" + std::to_string(::getpid()) + "-" + std::to_string(++k));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 RunnerOptions quiet(int jobs, Shard shard = {})
 {

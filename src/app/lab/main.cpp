@@ -178,9 +178,13 @@ int cmdRun(const QStringList& args)
     const auto sum = runExperiment(ex, path, store, labRun, solverOptimum, opt);
     const std::string notOk = sum.notOk ? ", w tym nie ok: " + std::to_string(sum.notOk) + " (zob. report)" : "";
     if (sum.failureLimit) {
-        std::fprintf(stderr, "zatrzymano po %s, które nie są ok (--max-failures %lld): wykonano i zapisano %s%s\n",
-                     runs(sum.notOk).c_str(), static_cast<long long>(opt.maxFailures), runs(sum.completed).c_str(),
-                     notOk.c_str());
+        // "po 2 przebiegach" would need the locative of countText's words:
+        // the count stands after a colon instead.
+        std::fprintf(stderr,
+                     "zatrzymano po osiągnięciu --max-failures %lld (przebiegi, które nie są ok: %lld, zob. report): "
+                     "wykonano i zapisano %s\n",
+                     static_cast<long long>(opt.maxFailures), static_cast<long long>(sum.notOk),
+                     runs(sum.completed).c_str());
         return 1;
     }
     if (sum.stopped) {
