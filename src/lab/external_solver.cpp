@@ -401,9 +401,13 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
     if (overflow)
         return notOk(RunStatus::Invalid, "więcej niż " + std::to_string(limits.maxOutput / (1024 * 1024)) +
                                              " MiB na standardowym wyjściu" + kDebugHint);
-    if (WIFSIGNALED(status))
-        return notOk(RunStatus::Failed, std::string("zakończony sygnałem ") + std::to_string(WTERMSIG(status)) + " (" +
-                                            ::strsignal(WTERMSIG(status)) + ")");
+    if (WIFSIGNALED(status)) {
+        // The signal's abbreviation, the same on every machine whatever its
+        // locale, so that shards run elsewhere compare equal.
+        const char* name = ::sigabbrev_np(WTERMSIG(status));
+        return notOk(RunStatus::Failed, std::string("zakończony sygnałem ") + std::to_string(WTERMSIG(status)) +
+                                            (name ? std::string(" (SIG") + name + ")" : std::string()));
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return notOk(RunStatus::Failed, "kod wyjścia " + std::to_string(WEXITSTATUS(status)));
     SolverAnswer answer = parseSolverOutput(out, jobs.n);

@@ -945,7 +945,7 @@ time_limit = 5
     LabProcess r = runLab({"check", "e.toml"}, dir.path());
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("  turn:c1  "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("mode=x y"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mode='x y'"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("polecenie: 'my solvers/it'\\''s.sh' '--note=a b'"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("limit czasu 2.5 s"), std::string::npos) << r.out;
 
@@ -968,13 +968,16 @@ time_limit = 5
     r = runLab({"replay", "s.sqlite", turn.instance, "turn:c1", "0"}, dir.path());
     ASSERT_EQ(r.code, 0) << r.err;
     const auto lines = linesOf(r.out);
-    ASSERT_EQ(lines.size(), 2u) << r.out;
+    ASSERT_EQ(lines.size(), 3u) << r.out;
     EXPECT_EQ(lines[0], "learnsched-lab export s.sqlite --instances instances");
-    EXPECT_EQ(lines[1], "'my solvers/it'\\''s.sh' '--note=a b' --instance instances/" + turn.instance +
+    // The first word is relative to the experiment file's folder, which the
+    // comment line names.
+    EXPECT_EQ(lines[1].rfind("# my solvers/it's.sh: względem katalogu pliku eksperymentu (", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "'my solvers/it'\\''s.sh' '--note=a b' --instance instances/" + turn.instance +
                             ".txt --seed " + std::to_string(turn.seed) + " --time-limit 2.5 --mode 'x y'");
     ASSERT_EQ(runLab({"export", "s.sqlite", "--instances", "instances"}, dir.path()).code, 0);
     const std::string replayed = dir / "replayed.txt";
-    ASSERT_EQ(std::system(("cd '" + dir.path() + "' && " + lines[1] + " > '" + replayed + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + dir.path() + "' && " + lines[2] + " > '" + replayed + "'").c_str()), 0);
     EXPECT_EQ(readText(replayed), "order " + turn.outcome.order + "\ncmax 1\n");
 
     // export --runs: the solver's columns after today's.

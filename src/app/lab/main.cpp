@@ -383,6 +383,8 @@ int cmdReplay(const QStringList& args)
     const int rep = p.positional[4].toInt(&ok);
     if (!ok || rep < 0) usage("replay: POWTÓRZENIE to liczba całkowita nieujemna");
     const Store store(storePath, Store::Mode::Read);
+    const auto ex = store.experiment();
+    if (!ex) throw Error(shownText(storePath) + ": baza nie zawiera eksperymentu");
     const auto run = store.run({inst, cfg, rep});
     if (!run)
         throw Error("replay: baza nie ma przebiegu " + shownText(inst, 100) + " " + shownText(cfg, 100) + " " +
@@ -395,6 +397,9 @@ int cmdReplay(const QStringList& args)
                 // What the lab ran, with the instance from the export
                 // (relative first words from the experiment file's folder).
                 std::cout << "learnsched-lab export " << shellQuote(storePath) << " --instances instances\n";
+                if (c.command[0].find('/') != std::string::npos && c.command[0][0] != '/')
+                    std::cout << "# " << shownText(c.command[0])
+                              << ": względem katalogu pliku eksperymentu (" << shownText(ex->filePath) << ")\n";
                 std::cout << shellJoin(solverArguments(c, "instances/" + inst + ".txt", run->seed)) << "\n";
                 return 0;
             }
