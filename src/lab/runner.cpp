@@ -85,9 +85,11 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     const StopToken& stopToken = opt.stop ? *opt.stop : never;
     auto stopRequested = [&stopToken] { return stopToken.requested(); };
 
+    // The stored runs are read and checked before the experiment is bound,
+    // so that a store that is refused is left as it was.
+    const auto stored = store.storedRuns();
     store.bindExperiment(ex, experimentPath);
     RunnerSummary sum;
-    const auto stored = store.storedRuns();
     std::vector<std::int64_t> todo;
     std::vector<bool> instanceNeeded(ex.instances.size(), false);
     for (std::int64_t i = 0; i < ex.runCount(); ++i) {
