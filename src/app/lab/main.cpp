@@ -369,9 +369,8 @@ int cmdIraceRunner(const QStringList& args)
     const qulonglong seed = p.positional[3].toULongLong(&ok);
     if (!ok)
         usage("irace-runner: SEED to liczba całkowita nieujemna, jest " + shownText(p.positional[3].toStdString()));
-    const std::string file = p.positional[4].toStdString();
-    const Instance jobs = readInstanceFile(file);
-    if (const std::string why = optimumProblem(jobs); !why.empty()) throw Error(shownText(file) + ": " + why);
+    // Every argument is read before any file, so that a usage error is one
+    // whatever the files hold.
     Configuration c;
     c.id = p.positional[1].toStdString();
     c.los = intOption(p, "los", c.los);
@@ -379,6 +378,9 @@ int cmdIraceRunner(const QStringList& args)
     c.prodzicielska = intOption(p, "prodzicielska", c.prodzicielska);
     if (p.parser.isSet("pmx1")) c.pmx1 = intOption(p, "pmx1", 0);
     c.pmutacji = intOption(p, "pmutacji", c.pmutacji);
+    const std::string file = p.positional[4].toStdString();
+    const Instance jobs = readInstanceFile(file);
+    if (const std::string why = optimumProblem(jobs); !why.empty()) throw Error(shownText(file) + ": " + why);
     if (const std::string why = configurationProblem(c, jobs.n); !why.empty())
         throw Error("konfiguracja " + shownText(c.id) + " (" + c.describe() + "): " + why);
     stopOnSignals();
