@@ -605,6 +605,10 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         }
     }
     std::set<std::string> ids;
+    // The configurations read so far by their description: a repeated set
+    // of parameters is looked for among those of the same description only,
+    // not among all of them (a short grid names 100 000 configurations).
+    std::map<std::string, std::vector<std::size_t>> described;
     for (std::size_t i = 0; i < pvs.size(); ++i) {
         const std::string id = names[i].empty() ? "c" + std::to_string(i + 1) : names[i];
         Configuration c = makeConfiguration(pvs[i], id);
@@ -625,9 +629,11 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
             const auto it = v.find(why.substr(0, why.find(' ')));
             fail(sourceName, it != v.end() ? it->second.second : lines[i], label + ": " + why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")");
         }
-        for (const auto& other : ex.configurations)
-            if (other.sameParameters(c))
-                fail(sourceName, lines[i], label + ": te same parametry co konfiguracja " + other.id);
+        auto& alike = described[c.describe()];
+        for (const std::size_t k : alike)
+            if (ex.configurations[k].sameParameters(c))
+                fail(sourceName, lines[i], label + ": te same parametry co konfiguracja " + ex.configurations[k].id);
+        alike.push_back(ex.configurations.size());
         if (const std::string why = configurationProblem(c, nMin); !why.empty())
             fail(sourceName, lines[i], label + ": " + why);
         ex.configurations.push_back(c);
