@@ -98,9 +98,10 @@ Report buildReport(const Store& store)
     };
     // [config][n or 0 for all]
     std::vector<std::map<int, Acc>> acc(cfgs.size());
-    // mean GA RPD per instance and configuration
-    std::vector<std::vector<std::pair<double, std::size_t>>> cell(insts.size(),
-                                                                  std::vector<std::pair<double, std::size_t>>(cfgs.size()));
+    // The sum and count of the GA RPDs per instance and configuration, only
+    // where there are runs: a store of many instances and configurations
+    // but few runs takes no room for the empty cells.
+    std::vector<std::map<std::size_t, std::pair<double, std::size_t>>> cell(insts.size());
     for (const auto& r : runs) {
         if (!r.optimum || !r.ok()) continue;
         ++rep.runs;
@@ -127,9 +128,9 @@ Report buildReport(const Store& store)
     // Friedman over the instances on which every configuration ran.
     std::vector<std::vector<double>> blocks;
     for (const auto& row : cell) {
-        if (std::any_of(row.begin(), row.end(), [](const auto& x) { return x.second == 0; })) continue;
+        if (row.size() != cfgs.size()) continue;
         std::vector<double> b;
-        for (const auto& x : row) b.push_back(x.first / static_cast<double>(x.second));
+        for (const auto& [c, x] : row) b.push_back(x.first / static_cast<double>(x.second));
         blocks.push_back(std::move(b));
     }
     rep.blocks = blocks.size();
