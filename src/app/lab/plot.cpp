@@ -38,6 +38,13 @@ void save(QChart* chart, const std::string& base, std::vector<std::string>& writ
 {
     QGraphicsScene scene;
     scene.addItem(chart);
+    // The chart is the caller's: it leaves the scene on every way out, also
+    // when a write fails, so that the scene never deletes it.
+    struct Detach {
+        QGraphicsScene& scene;
+        QChart* chart;
+        ~Detach() { scene.removeItem(chart); }
+    } detach{scene, chart};
     chart->setGeometry(0, 0, kWidth, kHeight);
     scene.setSceneRect(0, 0, kWidth, kHeight);
     {
@@ -72,7 +79,6 @@ void save(QChart* chart, const std::string& base, std::vector<std::string>& writ
         writeFileAtomically(svg, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         written.push_back(svg);
     }
-    scene.removeItem(chart);
 }
 
 QChart* newChart(const QString& title)
