@@ -61,7 +61,7 @@ public:
         for (auto&& [k, v] : t) {
             if (std::find(allowed.begin(), allowed.end(), k.str()) == allowed.end())
                 fail(source_, static_cast<std::int64_t>(k.source().begin.line),
-                     "nieznany klucz " + std::string(k.str()) + " w " + where);
+                     "nieznany klucz " + shownText(k.str(), 60) + " w " + where);
         }
     }
 
@@ -452,7 +452,7 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
                 if (rc == 0)
                     for (std::size_t i = 0; i < g.gl_pathc; ++i) paths.emplace_back(g.gl_pathv[i]);
                 globfree(&g);
-                if (paths.empty()) rd.failAt(fn, "brak plików pasujących do " + fn.as_string()->get());
+                if (paths.empty()) rd.failAt(fn, "brak plików pasujących do " + shownText(fn.as_string()->get()));
                 std::sort(paths.begin(), paths.end());
                 roomFor(static_cast<std::int64_t>(paths.size()), fn);
                 for (const auto& p : paths) {
@@ -528,7 +528,7 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
             const std::string key(k.str());
             if (!isParameter(key) && !(key == "name" && !lists))
                 fail(sourceName, static_cast<std::int64_t>(k.source().begin.line),
-                     "nieznany parametr " + key + " (znane: los, lpokolen, prodzicielska, pmx1, pmx2, pmutacji)");
+                     "nieznany parametr " + shownText(key, 60) + " (znane: los, lpokolen, prodzicielska, pmx1, pmx2, pmutacji)");
             if (key == "name") continue;
             std::vector<std::pair<std::int64_t, std::int64_t>> vals;
             if (lists) {

@@ -228,7 +228,7 @@ std::string reportText(const Report& r)
 {
     std::string t;
     auto line = [&t](const std::string& s) { t += s + "\n"; };
-    line("Eksperyment: " + r.experiment.name + " (ziarno " + std::to_string(r.experiment.masterSeed) + ", " +
+    line("Eksperyment: " + shownText(r.experiment.name) + " (ziarno " + std::to_string(r.experiment.masterSeed) + ", " +
          countText(r.experiment.replications, "powtórzenie", "powtórzenia", "powtórzeń") + ")");
     std::string ns;
     for (int n : r.ns) ns += (ns.empty() ? "" : ", ") + std::to_string(n);
