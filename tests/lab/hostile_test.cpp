@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,8 +146,10 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 class Child {
 public:
+    // fileSizeLimit: the most bytes the child may write to one file, as
+    // on a disk that is full beyond them; 0 for no limit.
     Child(const std::vector<std::string>& argv, const fs::path& cwd, const EnvChanges& env = {},
-          const std::string& stdoutTo = "")
+          const std::string& stdoutTo = "", rlim_t fileSizeLimit = 0)
     {
         static std::atomic<int> k{0};
         const fs::path captures = fs::temp_directory_path() / ("lab-hostile-out-" + std::to_string(::getpid()));
@@ -173,6 +176,13 @@ public:
             const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (o < 0 || e < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(97);
+            if (fileSizeLimit > 0) {
+                // A write past the limit then fails with EFBIG, as one on a
+                // full disk fails with ENOSPC.
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
             ::dup2(o, 1);
             ::dup2(e, 2);
             ::execve(args[0], args.data(), envp.data());
@@ -513,14 +523,21 @@ TEST(StoreFromSomeoneElse, APopulationPastThisMachinesMemoryIsRefusedByReplay)
     EXPECT_TRUE(contains(r.err, "Populacja 2000000000 osobników nie zmieści się w pamięci")) << r.err;
 }
 
-// A source text is the store's to say; written into an exported instance
-// file it stays on its comment line, and the file holds the stored jobs.
-TEST(StoreFromSomeoneElse, ASourceWithLineBreaksStaysOnItsCommentLine)
+// The texts of a store are the store's to say: a source written into an
+// exported instance file stays on its comment line (the file holds the
+// stored jobs), and an experiment's name is shown with its control
+// characters escaped.
+TEST(StoreFromSomeoneElse, TextsOfAStoreStayOnTheirLinesAndShowNoControlCharacters)
 {
     Scratch dir;
     const fs::path db = dir / "store.sqlite";
     fs::copy_file(validStore(), db);
-    sql(db, "UPDATE instances SET source = 'x' || char(10) || 'touch PWNED' || char(13) || 'y' WHERE id = '" + kI0 + "'");
+    sql(db, "UPDATE instances SET source = 'x' || char(10) || 'touch PWNED' || char(13) || 'y' WHERE id = '" + kI0 +
+                "'; UPDATE experiment SET name = 'x' || char(27) || '[2J'");
+    const Ran report = labRun({"report", "store.sqlite"}, dir.path());
+    EXPECT_EQ(report.code, 0) << said(report);
+    EXPECT_TRUE(contains(report.out, "Eksperyment: x\\x1B[2J (ziarno 77")) << report.out;
+    EXPECT_EQ(report.out.find('\x1b'), std::string::npos);
     const Ran r = labRun({"export", "store.sqlite", "--instances", "inst"}, dir.path());
     ASSERT_EQ(r.code, 0) << said(r);
     const auto files = contentsOf(dir.path());
@@ -955,6 +972,10 @@ TEST(StoreFromSomeoneElse, HostileExperimentsAreRefusedBeforeAnythingIsExpanded)
         {"an inline table key of 50000 parts", head + "x = { " + deep + " = 1 }\n",
          "e.toml:7: klucz z więcej niż 256 częściami"},
         {"a syntax error", "[experiment]\nname = \"x\"\nseed = 1 2\n", "e.toml:3:10: błąd składni TOML: "},
+        {"a key with an escape character", head + "\"\\u001b[2Jx\" = 1\n",
+         "e.toml:7: nieznany klucz \\x1B[2Jx w [[instances]]"},
+        {"a pattern with an escape character", "[experiment]\nseed = 1\n[[instances]]\nfiles = [\"\\u001b[2J*\"]\n",
+         "e.toml:4: brak plików pasujących do \\x1B[2J*"},
         {"an instance file that is a FIFO", "[experiment]\nseed = 1\n[[instances]]\nfiles = [\"fifo.txt\"]\n",
          "fifo.txt: to nie jest zwykły plik"},
         {"an experiment that is a FIFO", "fifo.toml", "fifo.toml: to nie jest zwykły plik", false},
@@ -975,6 +996,7 @@ TEST(StoreFromSomeoneElse, HostileExperimentsAreRefusedBeforeAnythingIsExpanded)
         const Ran r = labRun({"check", file}, dir.path());
         EXPECT_EQ(r.code, 1) << said(r);
         EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control character reached the terminal";
         EXPECT_LT(r.seconds, 30.0);
     }
 }
@@ -1031,6 +1053,32 @@ TEST(StoreFromSomeoneElse, PluralFormsAndUsageErrors)
     for (const char* program : {LEARNSCHED_LAB, LEARNSCHED_CLI}) {
         const Ran full = Child({program, "--help"}, dir.path(), {}, "/dev/full").wait();
         EXPECT_NE(full.code, 0) << program << " " << said(full);
+    }
+}
+
+// Outputs appear whole or not at all: on a disk that is full after 512 bytes
+// every export, report table and plot fails with a clear message and
+// leaves the earlier files as they were and nothing beside them.
+TEST(StoreFromSomeoneElse, AFullDiskLeavesEveryEarlierOutputAsItWas)
+{
+    Scratch dir;
+    fs::copy_file(validStore(), dir / "store.sqlite");
+    fs::create_directories(dir / "plots");
+    for (const char* f : {"runs.csv", "traces.csv", "table.csv", "plots/rpd-boxplot.png", "plots/convergence.svg"})
+        writeBytes(dir / f, std::string("earlier ") + f);
+    const std::vector<std::vector<std::string>> commands = {
+        {"export", "store.sqlite", "--runs", "runs.csv"},
+        {"export", "store.sqlite", "--traces", "traces.csv"},
+        {"report", "store.sqlite", "--csv", "table.csv"},
+        {"plot", "store.sqlite", "--out", "plots"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.back());
+        const auto before = contentsOf(dir.path());
+        const Ran r = Child(labArgs(args), dir.path(), {}, "", 512).wait();
+        EXPECT_EQ(r.code, 1) << said(r);
+        EXPECT_TRUE(contains(r.err, "Nie można zapisać pliku")) << r.err;
+        EXPECT_EQ(contentsOf(dir.path()), before);
     }
 }
 
