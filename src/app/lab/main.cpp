@@ -301,9 +301,10 @@ std::optional<std::string> cacheFolder()
     else if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) dir = std::string(x) + "/learnsched-lab";
     else if (const char* h = std::getenv("HOME"); h && *h) dir = std::string(h) + "/.cache/learnsched-lab";
     else return std::nullopt;
+    // A folder made here is made this user's only; one that was there is
+    // left as it is, and used only if nobody else can write into it.
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    ::chmod(dir.c_str(), 0700);
+    if (std::filesystem::create_directories(dir, ec)) ::chmod(dir.c_str(), 0700);
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
         return std::nullopt;
