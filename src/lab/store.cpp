@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 
 #include "lab/text.h"
 #include "model/errors.h"
@@ -1124,18 +1126,33 @@ std::vector<std::int64_t> mergeStores(const std::string& output, const std::vect
     }
     const auto existing = current ? contentOf(*current) : std::nullopt;
 
-    // The output is built on a copy beside it, which replaces it whole.
+    // The output is built on a copy beside it, which replaces it whole. The
+    // copy's name is random and made here, never one someone could have
+    // prepared (a link to another file).
     const auto parent = std::filesystem::path(output).parent_path().string();
-    const std::string temporary = (parent.empty() ? std::string(".") : parent) + "/." +
-                                  std::filesystem::path(output).filename().string() + "." +
-                                  std::to_string(::getpid()) + ".merge.tmp";
+    const std::string prefix = (parent.empty() ? std::string(".") : parent) + "/." +
+                               std::filesystem::path(output).filename().string() + ".";
+    std::string temporary;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
+        const std::string name = prefix + suffix + ".merge.tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            temporary = name;
+        } else if (errno != EEXIST) {
+            throw Error(shownText(output) + ": nie można zapisać: " + std::strerror(errno));
+        }
+    }
+    if (temporary.empty()) throw Error(shownText(output) + ": nie można utworzyć pliku tymczasowego");
     std::vector<std::int64_t> added;
     auto removeTemporary = [&] {
         std::error_code ec;
         std::filesystem::remove(temporary, ec);
         std::filesystem::remove(temporary + "-journal", ec);
     };
-    removeTemporary();
     try {
         {
             Store out(temporary, Store::Mode::Write);
