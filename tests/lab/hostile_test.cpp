@@ -878,6 +878,17 @@ TEST(StoreFromSomeoneElse, TheIraceRunnersCacheIsCheckedAndNeverShared)
     if (sharedBefore.empty()) {
         EXPECT_FALSE(fs::exists("/tmp/learnsched-lab"));
     }
+    // A cache folder that others can write into is neither used nor made
+    // this user's own.
+    fs::create_directories(dir / "shared");
+    ASSERT_EQ(::chmod((dir / "shared").c_str(), 0777), 0);
+    const Ran shared = labRun(args, dir.path(), {{"LEARNSCHED_LAB_CACHE", (dir / "shared").string()}});
+    EXPECT_EQ(shared.code, 0) << said(shared);
+    EXPECT_EQ(shared.out, fresh.out);
+    EXPECT_TRUE(fs::is_empty(dir / "shared"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "shared").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777u);
 }
 
 // An instance whose exact optimum needs the search of every order is
