@@ -992,6 +992,7 @@ TEST(StoreFromSomeoneElse, HostileExperimentsAreRefusedBeforeAnythingIsExpanded)
         {"an experiment that is a FIFO", "fifo.toml", "fifo.toml: to nie jest zwykły plik", false},
         {"an experiment that is a device", "/dev/zero", "/dev/zero: to nie jest zwykły plik", false},
         {"an experiment that is a folder", ".", "to jest katalog, nie plik", false},
+        {"an experiment of 2 MiB", head + std::string(2 << 20, '#'), "bajtów, a przyjmuję najwyżej 1048576"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1095,7 +1096,8 @@ TEST(StoreFromSomeoneElse, AFullDiskLeavesEveryEarlierOutputAsItWas)
 
 // A file is written under a fresh name of its own beside the target, never
 // through a name someone could have prepared: links planted at the names a
-// temporary file once had are not followed.
+// temporary file once had are not followed. A target that is not a file is
+// not written at all.
 TEST(StoreFromSomeoneElse, LinksPlantedAtTemporaryNamesAreNotFollowed)
 {
     Scratch dir;
@@ -1120,6 +1122,14 @@ TEST(StoreFromSomeoneElse, LinksPlantedAtTemporaryNamesAreNotFollowed)
         EXPECT_NE(readBytes(dir / c.target), "old");
         EXPECT_TRUE(fs::is_symlink(dir / (std::string(c.target) + ".tmp")));
     }
+    // A target that is not a regular file is refused at once and stays.
+    ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+    const Ran fifo = labRun({"export", "store.sqlite", "--runs", "fifo.csv"}, dir.path());
+    EXPECT_EQ(fifo.code, 1) << said(fifo);
+    EXPECT_TRUE(contains(fifo.err, "Nie można zapisać pliku fifo.csv: to nie jest zwykły plik")) << fifo.err;
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "fifo.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 #endif
