@@ -1,6 +1,7 @@
 // Fuzz target of a store someone sent: the input is the store's file. It is
 // written to a folder of its own, opened for reading and read by every
-// reader and export: the report, the runs', traces' and instances' exports,
+// reader and export: the report (in every format, with the per-instance
+// table), the runs', traces' and instances' exports,
 // the plots' data and the comparison of the store with itself. For any
 // file:
 //  - each step succeeds or throws learnsched::Error, never crashes or throws
@@ -22,6 +23,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "lab/plot_data.h"
 #include "lab/report.h"
 #include "lab/store.h"
 
@@ -81,11 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<lab::Store> store;
     if (step([&] { store.emplace(db.string(), lab::Store::Mode::Read); }, input)) {
         const lab::Store& s = *store;
-        step([&] { lab::reportText(lab::buildReport(s)); }, input);
+        step([&] {
+            const lab::Report r = lab::buildReport(s);
+            for (const auto format : {lab::ReportFormat::Text, lab::ReportFormat::Markdown, lab::ReportFormat::Latex})
+                lab::reportText(r, format, true);
+        }, input);
         step([&] { lab::writeRunsCsv(s, (dir / "runs.csv").string()); }, input);
         step([&] { lab::writeTracesCsv(s, (dir / "traces.csv").string()); }, input);
         step([&] { lab::exportInstances(s, (dir / "inst").string()); }, input);
-        step([&] { lab::plotSeries(s); }, input);
+        step([&] { lab::plotData(s); }, input);
         std::string difference;
         if (step([&] { difference = lab::storeDifference(s, s); }, input) && !difference.empty())
             fail("a store differs from itself: " + difference, input);

@@ -13,7 +13,9 @@
 #define TOML_EXCEPTIONS 1
 #include <toml++/toml.h>
 
+#include "lab/external_solver.h"
 #include "lab/seeds.h"
+#include "lab/text.h"
 #include "model/files.h"
 #include "model/float_errors.h"
 #include "model/instance_file.h"
@@ -194,6 +196,111 @@ void checkKeyDepth(std::string_view t, const std::string& source)
     }
 }
 
+// The external solvers' configurations: every combination of a solver's
+// parameter lists is one, named SOLVER or SOLVER:c1, SOLVER:c2, ... in the
+// file's order (the last key varying fastest), after the genetic
+// algorithm's.
+void readSolvers(const Reader& rd, const toml::array& solvers, Experiment& ex)
+{
+    std::set<std::string> names;
+    std::set<std::string> ids;
+    for (const auto& c : ex.configurations) ids.insert(c.id);
+    for (const auto& node : solvers) {
+        const auto* t = node.as_table();
+        if (!t) rd.failAt(node, "[[solvers]]: oczekiwano tabeli");
+        rd.onlyKeys(*t, {"name", "command", "time_limit", "parameters"}, "[[solvers]]");
+        const auto* nameNode = t->get("name");
+        if (!nameNode || !nameNode->as_string()) rd.failAt(*t, "[[solvers]]: brak klucza name (tekst)");
+        const std::string name = nameNode->as_string()->get();
+        Configuration base;
+        base.solver = name;
+        base.command = {"x"};
+        base.timeLimit = 1;
+        if (name == kBuiltInSolver)
+            rd.failAt(*nameNode, "nazwa " + name + " jest zarezerwowana dla wbudowanego algorytmu genetycznego");
+        if (const std::string why = configurationProblem(base, kMaxJobs); !why.empty()) rd.failAt(*nameNode, why);
+        if (!names.insert(name).second) rd.failAt(*nameNode, "rozwiązywacz " + name + " powtórzony");
+
+        const auto* command = t->get("command");
+        if (!command) rd.failAt(*t, "[[solvers]] " + name + ": brak klucza command (lista słów polecenia)");
+        const auto* words = command->as_array();
+        if (!words || words->empty())
+            rd.failAt(*command, "[[solvers]] " + name +
+                                    ": command to niepusta lista słów, np. [\"python3\", \"tabu.py\"] (nigdy wiersz powłoki)");
+        base.command.clear();
+        for (const auto& w : *words) {
+            if (!w.as_string()) rd.failAt(w, "[[solvers]] " + name + ": command: oczekiwano tekstu");
+            base.command.push_back(w.as_string()->get());
+        }
+        if (base.command[0].empty()) rd.failAt(*command, "[[solvers]] " + name + ": command: puste pierwsze słowo");
+        try {
+            base.executable = findSolverProgram(base.command[0], rd.base());
+        } catch (const Error& e) {
+            rd.failAt(*command, "[[solvers]] " + name + ": " + e.what());
+        }
+
+        const auto* limit = t->get("time_limit");
+        if (!limit) rd.failAt(*t, "[[solvers]] " + name + ": brak klucza time_limit (sekundy na przebieg)");
+        const auto seconds = limit->value<double>();
+        if (!seconds || !(*seconds > 0) || *seconds > 1e6)
+            rd.failAt(*limit, "[[solvers]] " + name + ": time_limit: oczekiwano liczby sekund większej od 0");
+        base.timeLimit = *seconds;
+
+        // Every combination of the parameter lists, in the file's order.
+        std::vector<std::pair<std::string, std::vector<std::string>>> axes;
+        std::vector<std::int64_t> axisLines;
+        if (const auto* params = t->get("parameters")) {
+            const auto* table = params->as_table();
+            if (!table) rd.failAt(*params, "[solvers.parameters]: oczekiwano tabeli");
+            for (auto&& [k, v] : *table) {
+                const std::string key(k.str());
+                const std::int64_t line = static_cast<std::int64_t>(k.source().begin.line);
+                if (key == "instance" || key == "seed" || key == "time-limit")
+                    fail(rd.source(), line, "parametr " + key + " jest zarezerwowany (--" + key + " podaje laboratorium)");
+                Configuration probe = base;
+                probe.parameters = {{key, "0"}};
+                if (const std::string why = configurationProblem(probe, kMaxJobs); !why.empty()) fail(rd.source(), line, why);
+                const auto* list = v.as_array();
+                if (!list || list->empty())
+                    rd.failAt(v, "parametr " + key + ": oczekiwano niepustej listy wartości");
+                std::vector<std::string> values;
+                for (const auto& x : *list) {
+                    if (const auto* i = x.as_integer()) values.push_back(std::to_string(i->get()));
+                    else if (const auto* f = x.as_floating_point()) values.push_back(exactText(f->get()));
+                    else if (const auto* s = x.as_string()) values.push_back(s->get());
+                    else rd.failAt(x, "parametr " + key + ": oczekiwano liczby albo tekstu");
+                    probe.parameters = {{key, values.back()}};
+                    if (const std::string why = configurationProblem(probe, kMaxJobs); !why.empty()) rd.failAt(x, why);
+                }
+                axes.emplace_back(key, std::move(values));
+                axisLines.push_back(line);
+            }
+        }
+        std::vector<std::size_t> order(axes.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return axisLines[x] < axisLines[y]; });
+        std::int64_t combinations = 1;
+        for (const auto& [key, values] : axes) {
+            combinations *= static_cast<std::int64_t>(values.size());
+            if (combinations + static_cast<std::int64_t>(ex.configurations.size()) > kMaxConfigurations)
+                rd.failAt(*t, "[[solvers]] " + name + ": parametry dają więcej niż " +
+                                  std::to_string(kMaxConfigurations) + " konfiguracji");
+        }
+        std::vector<std::size_t> idx(axes.size(), 0);
+        for (std::int64_t k = 0; k < combinations; ++k) {
+            Configuration c = base;
+            for (std::size_t a : order) c.parameters.emplace_back(axes[a].first, axes[a].second[idx[a]]);
+            c.id = combinations == 1 && axes.empty() ? name : name + ":c" + std::to_string(k + 1);
+            if (!ids.insert(c.id).second) rd.failAt(*t, "konfiguracja " + c.id + ": nazwa powtórzona");
+            ex.configurations.push_back(std::move(c));
+            for (std::size_t q = order.size(); q-- > 0;) {
+                if (++idx[order[q]] < axes[order[q]].second.size()) break;
+                idx[order[q]] = 0;
+            }
+        }
+    }
+}
+
 // Parameter values of one configuration as read, with the line of each.
 struct ParameterValues {
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> values;  // name -> (value, line)
@@ -343,7 +450,11 @@ std::string Experiment::fingerprint() const
                      "," + floatText(i.jobs.L[j]);
         canon += ";";
     }
-    for (const auto& c : configurations) canon += "config " + c.id + " " + c.describe() + ";";
+    for (const auto& c : configurations) {
+        canon += "config " + c.id + " " + c.describe();
+        if (!c.builtIn()) canon += " command=" + shellJoin(c.command) + " time_limit=" + exactText(c.timeLimit);
+        canon += ";";
+    }
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(fnv1a64(canon)));
     std::snprintf(buf, sizeof buf, "%016llx",
@@ -403,11 +514,21 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
     }
     Experiment ex;
     ex.fileText = std::string(text);
-    rd.onlyKeys(root, {"experiment", "instances", "parameters", "configurations"}, "pliku");
+    rd.onlyKeys(root, {"experiment", "instances", "parameters", "configurations", "solvers"}, "pliku");
+    if (root.contains("solvers") && !root["solvers"].as_array())
+        rd.failAt(*root.get("solvers"), "[[solvers]]: oczekiwano tablicy tabel [[solvers]]");
+    const auto* solvers = root["solvers"].as_array();
 
     const auto* exp = root["experiment"].as_table();
     if (!exp) fail(sourceName, 1, "brak tabeli [experiment]");
-    rd.onlyKeys(*exp, {"name", "seed", "replications"}, "[experiment]");
+    rd.onlyKeys(*exp, {"name", "seed", "replications", "infeasible"}, "[experiment]");
+    bool skipInfeasible = false;
+    if (const auto* inf = exp->get("infeasible")) {
+        const auto* v = inf->as_string();
+        if (!v || (v->get() != "refuse" && v->get() != "skip"))
+            rd.failAt(*inf, "klucz infeasible: oczekiwano \"refuse\" albo \"skip\"");
+        skipInfeasible = v->get() == "skip";
+    }
     if (const auto* nm = exp->get("name")) {
         if (!nm->as_string()) rd.failAt(*nm, "klucz name: oczekiwano tekstu");
         ex.name = nm->as_string()->get();
@@ -594,8 +715,10 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         }
     } else {
         const std::int64_t gridLine = grid ? lineOf(*grid) : 1;
+        // Without a table of its own, the genetic algorithm runs with the
+        // window's defaults, unless the file brings solvers of its own.
         if (grid) readParameters(*grid, true, pvs);
-        else pvs.emplace_back();
+        else if (!solvers) pvs.emplace_back();
         for (std::size_t i = 0; i < pvs.size(); ++i) {
             names.emplace_back();
             // The line of a grid configuration: that of its last value.
@@ -625,9 +748,16 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         if (c.pmx1 && *c.pmx1 < 0)
             fail(sourceName, lines[i], label + ": pmx1 = " + std::to_string(*c.pmx1) + ": pole pmx1 przyjmuje tylko liczby od 0");
         if (const std::string why = fieldRuleViolation(c, nMin); !why.empty()) {
+            const std::string rule = why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")";
+            if (grid && skipInfeasible) {
+                ex.skipped.push_back({c.describe(), rule});
+                continue;
+            }
             // The line of the value the rule refuses, where the file gives it.
             const auto it = v.find(why.substr(0, why.find(' ')));
-            fail(sourceName, it != v.end() ? it->second.second : lines[i], label + ": " + why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")");
+            fail(sourceName, it != v.end() ? it->second.second : lines[i],
+                 label + ": " + rule +
+                     (grid ? "; by pominąć takie kombinacje siatki, ustaw w [experiment] infeasible = \"skip\"" : ""));
         }
         auto& alike = described[c.describe()];
         for (const std::size_t k : alike)
@@ -638,6 +768,8 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
             fail(sourceName, lines[i], label + ": " + why);
         ex.configurations.push_back(c);
     }
+    if (solvers) readSolvers(rd, *solvers, ex);
+    if (ex.configurations.empty()) fail(sourceName, 1, "brak konfiguracji");
     if (ex.runCount() > kMaxRuns)
         fail(sourceName, 1, "eksperyment ma " + std::to_string(ex.runCount()) + " przebiegów, więcej niż " +
                                 std::to_string(kMaxRuns));

@@ -8,12 +8,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "model/errors.h"
+#include "model/files.h"
 #include "solvers/commands.h"
 
 namespace learnsched::lab {
@@ -87,7 +89,12 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
 
     // The stored runs are read and checked before the experiment is bound,
     // so that a store that is refused is left as it was.
-    const auto stored = store.storedRuns();
+    std::set<RunId> stored, again;
+    for (const auto& r : store.runs()) {
+        const RunId id{r.instance, r.config, r.replicate};
+        if (opt.retryFailed && !r.ok()) again.insert(id);
+        else stored.insert(id);
+    }
     store.bindExperiment(ex, experimentPath);
     RunnerSummary sum;
     std::vector<std::int64_t> todo;
@@ -154,6 +161,8 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     std::vector<RunRecord> pending;
     std::exception_ptr failure;
     std::int32_t running = 0;
+    std::int64_t notOk = 0;
+    bool failureLimit = false;
 
     auto worker = [&] {
         for (std::size_t k; !stop && !stopRequested() && (k = next++) < todo.size();) {
@@ -167,6 +176,7 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
             rec.replicate = key.replicate;
             rec.pmx1 = cfg.pmxStartFor(inst.jobs.n);
             rec.pmx2 = rec.pmx1 + 2;
+            rec.replaces = again.count({rec.instance, rec.config, rec.replicate}) != 0;
             try {
                 const auto t0 = Clock::now();
                 const double cpu0 = threadCpuSeconds();
@@ -194,6 +204,10 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
                 break;
             }
             std::lock_guard lock(m);
+            if (rec.outcome.status != RunStatus::Ok && opt.maxFailures > 0 && ++notOk >= opt.maxFailures) {
+                failureLimit = true;
+                stop = true;
+            }
             pending.push_back(std::move(rec));
             cv.notify_all();
         }
@@ -232,6 +246,15 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
                 try {
                     store.putRuns(batch);
                     sum.completed += static_cast<std::int64_t>(batch.size());
+                    // The first runs that went wrong are named at once; all
+                    // are in the store and the report.
+                    for (const auto& r : batch) {
+                        if (r.outcome.status == RunStatus::Ok) continue;
+                        if (++sum.notOk <= 10 && opt.progress)
+                            std::fprintf(stderr, "%sprzebieg %s %s %d: %s: %s\n", ::isatty(2) ? "\r" : "",
+                                         r.instance.c_str(), shownText(r.config, 60).c_str(), r.replicate,
+                                         statusName(r.outcome.status), shownText(r.outcome.message, 300).c_str());
+                    }
                 } catch (...) {
                     if (!writeFailure) writeFailure = std::current_exception();
                     stop = true;
@@ -249,6 +272,7 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     progress.update(sum.completed, static_cast<std::int64_t>(todo.size()), since(runStart), true);
     sum.seconds = since(start);
     sum.stopped = stopRequested() != 0 && sum.skipped + sum.completed < sum.inShard;
+    sum.failureLimit = failureLimit;
     if (writeFailure) std::rethrow_exception(writeFailure);
     if (failure) std::rethrow_exception(failure);
     return sum;

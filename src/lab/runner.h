@@ -30,6 +30,12 @@ struct RunnerOptions {
     // their next cancel check and are not stored, and every run that had
     // finished is written before runExperiment returns. None: never.
     const StopToken* stop = nullptr;
+    // Ends the experiment (as a stop does) once this many runs were not ok
+    // (failed, timeout, invalid); 0: never.
+    std::int64_t maxFailures = 0;
+    // Runs again the stored runs that are not ok (they stay stored until
+    // their new result replaces them).
+    bool retryFailed = false;
 };
 
 struct RunnerSummary {
@@ -38,6 +44,8 @@ struct RunnerSummary {
     std::int64_t completed = 0;  // run now
     double seconds = 0;
     bool stopped = false;        // ended early by the stop token
+    std::int64_t notOk = 0;      // runs of now that were not ok
+    bool failureLimit = false;   // ended early by maxFailures
 };
 
 // Progress text: a bar redrawn in place on a terminal, a plain line every

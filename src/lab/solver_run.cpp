@@ -1,6 +1,7 @@
 #include "lab/solver_run.h"
 
 #include "lab/experiment.h"
+#include "lab/external_solver.h"
 #include "lab/text.h"
 #include "model/instance.h"
 #include "model/random_source.h"
@@ -55,6 +56,11 @@ RunOutcome solverRun(const Instance& jobs, const Configuration& c, std::uint32_t
     o.trace.reserve(r.genetic.trace.size());
     for (const auto& t : r.genetic.trace) o.trace.push_back({t.generation, t.best, t.mean, t.worst});
     return o;
+}
+
+RunOutcome labRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop)
+{
+    return c.builtIn() ? solverRun(jobs, c, seed, stop) : externalRun(jobs, c, seed, stop);
 }
 
 Optimum solverOptimum(const Instance& jobs, const StopToken& stop)

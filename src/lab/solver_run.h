@@ -11,6 +11,9 @@ namespace learnsched::lab {
 // instance and configuration, after the random state was set to `seed`.
 // The built-in genetic algorithm's configurations only.
 RunOutcome solverRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop);
+// One run of any configuration: the built-in one above, or an external
+// solver's (externalRun).
+RunOutcome labRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop);
 // The complete enumeration of the instance.
 Optimum solverOptimum(const Instance& jobs, const StopToken& stop);
 // The learnsched-cli steps that replay the run from the instance's file,

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "lab/text.h"
@@ -53,6 +54,7 @@ constexpr const char* kRunColumnsSql = R"sql(
   cpu_s REAL,
   stderr_tail TEXT,
   "order" TEXT,
+  message TEXT,            -- why a run is not ok, in the lab's words
   PRIMARY KEY (instance, config, replicate)
 )sql";
 constexpr const char* kSolverTraces = R"sql(
@@ -62,6 +64,11 @@ CREATE TABLE solver_traces (
   seconds REAL NOT NULL, cmax REAL NOT NULL,
   PRIMARY KEY (instance, config, replicate, point)
 ) WITHOUT ROWID;
+CREATE TABLE skipped_configurations (
+  ordinal INTEGER PRIMARY KEY,
+  parameters TEXT NOT NULL,   -- a grid combination left out by infeasible = "skip"
+  rule TEXT NOT NULL          -- the field rule it breaks
+);
 )sql";
 
 // The tables of today's version.
@@ -105,7 +112,7 @@ CREATE TABLE configurations ()sql") +
 // The first version had neither the application id nor a schema version;
 // it is recognised by its tables and their columns.
 const std::vector<std::string> kTables = {"configurations", "experiment", "instances", "jobs", "runs",
-                                          "solver_traces", "traces"};
+                                          "skipped_configurations", "solver_traces", "traces"};
 const std::vector<std::string> kFirstVersionTables = {"configurations", "experiment", "instances", "jobs", "runs",
                                                       "traces"};
 const std::vector<std::string> kFirstVersionRunColumns = {
@@ -649,6 +656,21 @@ std::vector<StoredInstance> Store::instances() const
     return instances_;
 }
 
+std::vector<SkippedConfiguration> Store::skipped() const
+{
+    std::vector<SkippedConfiguration> out;
+    Stmt s(db_, "SELECT parameters, rule FROM skipped_configurations ORDER BY ordinal");
+    RowReader r(s, path_, "skipped_configurations");
+    while (s.step()) {
+        r.setRow("#" + std::to_string(out.size() + 1));
+        if (static_cast<std::int64_t>(out.size()) >= kMaxConfigurations) r.refuse("za wiele wierszy");
+        SkippedConfiguration k{r.text(0, "parameters"), r.text(1, "rule")};
+        if (k.parameters.size() > 1000 || k.rule.size() > 1000) r.refuse("tekst dłuższy niż 1000 bajtów");
+        out.push_back(std::move(k));
+    }
+    return out;
+}
+
 std::vector<Configuration> Store::configurations() const
 {
     loadCatalogue();
@@ -660,7 +682,8 @@ namespace {
 constexpr const char* kRunColumns =
     "r.instance, r.config, r.replicate, r.seed, r.los, r.lpokolen, r.prodzicielska, r.pmx1, r.pmx2, r.pmutacji, "
     "r.heuristic_cmax, r.ga_cmax, r.hybrid_cmax, r.heuristic_order, r.ga_order, r.hybrid_order, r.time_s, "
-    "r.solver, r.status, r.cmax, r.rpd, r.claimed_cmax, r.exit_code, r.cpu_s, r.stderr_tail, r.\"order\"";
+    "r.solver, r.status, r.cmax, r.rpd, r.claimed_cmax, r.exit_code, r.cpu_s, r.stderr_tail, r.\"order\", "
+    "r.message";
 
 }  // namespace
 
@@ -725,6 +748,8 @@ public:
             if (const auto code = r.optionalInteger(22, "exit_code", -128, 255)) o.exitCode = static_cast<std::int32_t>(*code);
             o.stderrTail = r.optionalText(24, "stderr_tail").value_or("");
             if (o.stderrTail.size() > 4096) r.refuse("stderr_tail dłuższy niż 4 KiB");
+            o.message = r.optionalText(26, "message").value_or("");
+            if (o.message.size() > 4096) r.refuse("message dłuższy niż 4 KiB");
         }
         return row;
     }
@@ -936,6 +961,11 @@ void Store::bindExperiment(const Experiment& ex, const std::string& experimentPa
         bindConfiguration(c, nextConfig++, cf);
         c.run();
     }
+    // What the file leaves out now.
+    exec("DELETE FROM skipped_configurations");
+    Stmt k(db_, "INSERT INTO skipped_configurations (ordinal, parameters, rule) VALUES (?, ?, ?)");
+    for (std::size_t q = 0; q < ex.skipped.size(); ++q)
+        k.bind(1, static_cast<std::int64_t>(q)).bind(2, ex.skipped[q].parameters).bind(3, ex.skipped[q].rule).run();
     t.commit();
     catalogueLoaded_ = false;
     loadCatalogue();
@@ -960,13 +990,19 @@ void Store::putRuns(const std::vector<RunRecord>& batch)
     Transaction t(db_);
     Stmt r(db_, "INSERT OR IGNORE INTO runs (instance, config, replicate, seed, los, lpokolen, prodzicielska, pmx1, "
                 "pmx2, pmutacji, heuristic_cmax, ga_cmax, hybrid_cmax, heuristic_order, ga_order, hybrid_order, time_s, "
-                "solver, status, cmax, rpd, claimed_cmax, exit_code, cpu_s, stderr_tail, \"order\") "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                "solver, status, cmax, rpd, claimed_cmax, exit_code, cpu_s, stderr_tail, \"order\", message) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Stmt tr(db_, "INSERT OR IGNORE INTO traces (instance, config, replicate, generation, best, mean, worst) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
     Stmt st(db_, "INSERT OR IGNORE INTO solver_traces (instance, config, replicate, point, seconds, cmax) "
                  "VALUES (?, ?, ?, ?, ?, ?)");
+    std::vector<std::unique_ptr<Stmt>> drop;
+    for (const char* table : {"runs", "traces", "solver_traces"})
+        drop.push_back(std::make_unique<Stmt>(
+            db_, (std::string("DELETE FROM ") + table + " WHERE instance = ? AND config = ? AND replicate = ?").c_str()));
     for (const auto& rec : batch) {
+        if (rec.replaces)
+            for (auto& d : drop) d->bind(1, rec.instance).bind(2, rec.config).bind(3, std::int64_t{rec.replicate}).run();
         const auto ia = instanceAt_.find(rec.instance);
         const auto ca = configAt_.find(rec.config);
         if (ia == instanceAt_.end() || ca == configAt_.end())
@@ -995,6 +1031,8 @@ void Store::putRuns(const std::vector<RunRecord>& batch)
         else r.bind(25, o.stderrTail);
         if (ok || !o.order.empty()) r.bind(26, o.order);
         else r.bindNull(26);
+        if (o.message.empty()) r.bindNull(27);
+        else r.bind(27, o.message);
         r.run();
         for (const auto& p : o.trace)
             tr.bind(1, rec.instance).bind(2, rec.config).bind(3, std::int64_t{rec.replicate})
@@ -1028,6 +1066,7 @@ struct StoreContent {
     StoredExperiment experiment;
     std::vector<StoredInstance> instances;
     std::vector<Configuration> configurations;
+    std::vector<SkippedConfiguration> skipped;
     std::vector<RunRow> runs;
     std::vector<Store::TraceOut> traces;
     std::vector<Store::TimeTraceOut> timeTraces;
@@ -1042,6 +1081,7 @@ std::optional<StoreContent> contentOf(const Store& s)
     c.experiment = *ex;
     c.instances = s.instances();
     c.configurations = s.configurations();
+    c.skipped = s.skipped();
     c.runs = s.runs();
     c.traces = s.traces();
     c.timeTraces = s.timeTraces();
@@ -1060,6 +1100,7 @@ std::int64_t absorb(Store& out, const StoreContent& in)
     e.fileText = in.experiment.fileText;
     for (const auto& i : in.instances) e.instances.push_back({i.id, i.source, i.jobs});
     e.configurations = in.configurations;
+    e.skipped = in.skipped;
     out.bindExperiment(e, in.experiment.filePath);
     const auto mine = out.instances();
     for (const auto& i : in.instances) {
@@ -1237,6 +1278,7 @@ std::string storeDifference(const Store& a, const Store& b)
         else if (p.claimedCmax != q.claimedCmax) what = "deklarowane cmax";
         else if (p.exitCode != q.exitCode) what = "kod wyjścia";
         else if (p.stderrTail != q.stderrTail) what = "koniec stderr";
+        else if (p.message != q.message) what = "komunikat";
         if (what) return "przebieg " + key(x) + ": inne wyniki (" + what + ")";
     }
     if (ta.size() != tb.size()) return "inna liczba punktów zbieżności";

@@ -41,6 +41,7 @@ struct RunRecord {
     std::uint32_t seed = 0;
     std::int32_t pmx1 = 0, pmx2 = 0;  // the cut points a built-in run used
     RunOutcome outcome;
+    bool replaces = false;  // a run again: the stored one (not ok) gives way, in the same transaction
 };
 
 // A run as read back, every column, with its instance's n and optimum.
@@ -97,6 +98,8 @@ public:
 
     std::vector<StoredInstance> instances() const;
     std::vector<Configuration> configurations() const;
+    // The grid combinations the experiment file leaves out, with their rules.
+    std::vector<SkippedConfiguration> skipped() const;
     void putOptimum(const std::string& instanceId, const Optimum& o);
 
     // The runs already stored.

@@ -48,6 +48,7 @@ struct Configuration {
     std::optional<std::int32_t> pmx1;
 
     std::vector<std::string> command;  // argv, the first word as written in the file
+    std::string executable;            // the first word found (not stored: each reader finds it anew)
     double timeLimit = 0;              // seconds of wall time per run
     std::vector<std::pair<std::string, std::string>> parameters;  // "--NAME VALUE", in order
 
@@ -62,6 +63,13 @@ struct Configuration {
                pmx1 == o.pmx1 && pmutacji == o.pmutacji && command == o.command && timeLimit == o.timeLimit &&
                parameters == o.parameters;
     }
+};
+
+// A combination of a parameter grid that a field rule refuses, left out by
+// `infeasible = "skip"`: its parameters and the rule it breaks.
+struct SkippedConfiguration {
+    std::string parameters, rule;
+    bool operator==(const SkippedConfiguration&) const = default;
 };
 
 // One run of the design: indices into the experiment's instances and
@@ -106,6 +114,7 @@ struct RunOutcome {
     std::optional<double> claimedCmax;
     std::optional<std::int32_t> exitCode;  // the exit code, or minus the signal that ended it
     std::string stderrTail;                // the last 4 KiB of standard error, of runs that are not ok
+    std::string message;                   // why a run is not ok, in the lab's words
     std::vector<TimePoint> timeTrace;
 
     double timeS = 0;  // wall time of the run, filled by the runner

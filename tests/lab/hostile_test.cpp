@@ -30,6 +30,7 @@
 
 #include "fake_run.h"
 #include "lab/experiment.h"
+#include "lab/plot_data.h"
 #include "lab/report.h"
 #include "lab/runner.h"
 #include "lab/store.h"
@@ -331,7 +332,7 @@ std::string libraryRefusal(const fs::path& db)
         s.traces();
         s.timeTraces();
         reportText(buildReport(s));
-        plotSeries(s);
+        plotData(s);
     } catch (const Error& e) {
         return e.what();
     }
