@@ -16,12 +16,12 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-# The lab adds SQLite, toml++, Boost.Math, Qt Charts and Qt Svg; its
-# statistics are checked against SciPy, its CSV files read back by pandas.
-# qt6-translations-l10n: the toolkit's own texts (the fields' context menus)
-# in Polish; the window starts without it too.
+# The lab adds SQLite, toml++, Boost.Math, Qt Charts and Qt Svg, and its
+# statistics are checked against SciPy. qt6-translations-l10n: the toolkit's
+# own texts (the fields' context menus) in Polish; the window starts without
+# it too.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev pkg-config libsqlite3-dev
-                libtomlplusplus-dev libboost-math-dev qt6-charts-dev qt6-svg-dev python3-scipy python3-pandas
+                libtomlplusplus-dev libboost-math-dev qt6-charts-dev qt6-svg-dev python3-scipy
                 qt6-translations-l10n)
 # What scripts/package needs beyond the build: help2man for the manual pages,
 # dpkg-dev for dpkg-shlibdeps and dpkg-buildflags, file for CPack's search
