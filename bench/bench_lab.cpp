@@ -3,6 +3,8 @@
 // 10 replications = 800 runs), with 1 and 2 jobs. Each iteration runs the
 // whole experiment into a fresh store; the optima are computed once before
 // and handed in, so the figure is that of the runs and their writing.
+// Also the reading of an experiment file whose grid of a few lines names the
+// largest number of configurations allowed, 100 000.
 #include <benchmark/benchmark.h>
 
 #include "lab/experiment.h"
@@ -31,6 +33,22 @@ void BM_StandardExperiment(benchmark::State& state)
     state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 
+void BM_LargestGrid(benchmark::State& state)
+{
+    auto values = [](int from, int count) {
+        std::string s = "[";
+        for (int v = from; v < from + count; ++v) s += (v > from ? ", " : "") + std::to_string(v);
+        return s + "]";
+    };
+    const std::string text = "[experiment]\nseed = 1\n[[instances]]\ncount = 1\nn = 6\nseed = 1\n[parameters]\nlos = " +
+                             values(1000, 100) + "\nprodzicielska = [10]\nlpokolen = " + values(2, 100) +
+                             "\npmutacji = " + values(0, 10) + "\n";
+    for (auto _ : state) benchmark::DoNotOptimize(parseExperiment(text, "grid.toml", ".").configurations.size());
+    state.counters["configurations_per_s"] =
+        benchmark::Counter(100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LargestGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardExperiment)->Arg(1)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -63,7 +63,7 @@ public:
         for (auto&& [k, v] : t) {
             if (std::find(allowed.begin(), allowed.end(), k.str()) == allowed.end())
                 fail(source_, static_cast<std::int64_t>(k.source().begin.line),
-                     "nieznany klucz " + std::string(k.str()) + " w " + where);
+                     "nieznany klucz " + shownText(k.str(), 60) + " w " + where);
         }
     }
 
@@ -576,7 +576,7 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
                 if (rc == 0)
                     for (std::size_t i = 0; i < g.gl_pathc; ++i) paths.emplace_back(g.gl_pathv[i]);
                 globfree(&g);
-                if (paths.empty()) rd.failAt(fn, "brak plików pasujących do " + fn.as_string()->get());
+                if (paths.empty()) rd.failAt(fn, "brak plików pasujących do " + shownText(fn.as_string()->get()));
                 std::sort(paths.begin(), paths.end());
                 roomFor(static_cast<std::int64_t>(paths.size()), fn);
                 for (const auto& p : paths) {
@@ -652,7 +652,7 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
             const std::string key(k.str());
             if (!isParameter(key) && !(key == "name" && !lists))
                 fail(sourceName, static_cast<std::int64_t>(k.source().begin.line),
-                     "nieznany parametr " + key + " (znane: los, lpokolen, prodzicielska, pmx1, pmx2, pmutacji)");
+                     "nieznany parametr " + shownText(key, 60) + " (znane: los, lpokolen, prodzicielska, pmx1, pmx2, pmutacji)");
             if (key == "name") continue;
             std::vector<std::pair<std::int64_t, std::int64_t>> vals;
             if (lists) {
@@ -731,6 +731,10 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         }
     }
     std::set<std::string> ids;
+    // The configurations read so far by their description: a repeated set
+    // of parameters is looked for among those of the same description only,
+    // not among all of them (a short grid names 100 000 configurations).
+    std::map<std::string, std::vector<std::size_t>> described;
     for (std::size_t i = 0; i < pvs.size(); ++i) {
         const std::string id = names[i].empty() ? "c" + std::to_string(i + 1) : names[i];
         Configuration c = makeConfiguration(pvs[i], id);
@@ -758,9 +762,11 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
                  label + ": " + rule +
                      (grid ? "; by pominąć takie kombinacje siatki, ustaw w [experiment] infeasible = \"skip\"" : ""));
         }
-        for (const auto& other : ex.configurations)
-            if (other.sameParameters(c))
-                fail(sourceName, lines[i], label + ": te same parametry co konfiguracja " + other.id);
+        auto& alike = described[c.describe()];
+        for (const std::size_t k : alike)
+            if (ex.configurations[k].sameParameters(c))
+                fail(sourceName, lines[i], label + ": te same parametry co konfiguracja " + ex.configurations[k].id);
+        alike.push_back(ex.configurations.size());
         if (const std::string why = configurationProblem(c, nMin); !why.empty())
             fail(sourceName, lines[i], label + ": " + why);
         ex.configurations.push_back(c);

@@ -182,7 +182,10 @@ PlotData plotData(const Store& store)
             for (const auto& other : cfgs) {
                 if (other.solver != cfgs[c].solver) continue;
                 const auto theirs = parametersOf(other);
-                const auto it = std::find_if(theirs.begin(), theirs.end(), [&](const auto& p) { return p.first == name; });
+                // The name by reference, not the binding: clang 14 (the fuzz
+                // build) cannot capture a structured binding.
+                const auto& key = name;
+                const auto it = std::find_if(theirs.begin(), theirs.end(), [&](const auto& p) { return p.first == key; });
                 varies = varies || it == theirs.end() || it->second != value;
             }
             if (varies) pc.varying.emplace_back(name, value);

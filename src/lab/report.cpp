@@ -385,11 +385,14 @@ void writeTracesCsv(const Store& store, const std::string& path)
 
 std::vector<std::string> exportInstances(const Store& store, const std::string& dir)
 {
+    // Read and checked before anything is made: a store that is refused
+    // leaves no folder behind.
+    const auto instances = store.instances();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw Error(shownText(dir) + ": nie można utworzyć katalogu: " + ec.message());
     std::vector<std::string> written;
-    for (const auto& i : store.instances()) {
+    for (const auto& i : instances) {
         // The id is a plain name (the store refuses any other), so the file
         // stays inside DIR; the source is shown on one comment line.
         const std::string file = dir + "/" + i.id + ".txt";

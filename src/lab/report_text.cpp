@@ -362,7 +362,7 @@ std::string reportText(const Report& r, ReportFormat format, bool perInstance)
 {
     Writer w(format);
     std::string& out = w.out();
-    const std::string title = "Eksperyment: " + r.experiment.name;
+    const std::string title = "Eksperyment: " + shownText(r.experiment.name);
     if (format == ReportFormat::Latex)
         out += "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n\\usepackage[T1]{fontenc}\n"
                "\\usepackage{lmodern}\n\\usepackage{booktabs}\n\\usepackage{graphicx}\n"

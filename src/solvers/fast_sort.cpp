@@ -72,15 +72,24 @@ namespace portable {
 // The same engine for AVX-512, chosen only where the processor has it.
 // Only the functions defined here are compiled for it; what they call from
 // elsewhere keeps its own instruction set.
+// clang (the fuzz build) takes the target as an attribute of each function.
 #if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
+#endif
 #define LEARNSCHED_SORT_AVX512 1
 namespace avx512 {
 #include "solvers/fast_sort_engine.inc"
 }  // namespace avx512
 #undef LEARNSCHED_SORT_AVX512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #define LEARNSCHED_SORT_HAS_AVX512 1
 #endif
 

@@ -250,11 +250,11 @@ TEST(Runner, KillNineLosesOnlyTheRunsInFlight)
     EXPECT_EQ(contentOf(db), contentOf(dir / "full.sqlite"));
 }
 
-// ctest-labels: threads
 // An experiment grows on the same store: added replications, configurations
 // and instances run just the new runs, and the store then equals one run of
 // the grown experiment from scratch; a changed instance or configuration is
 // refused, naming it.
+// ctest-labels: threads
 TEST(Runner, AGrownExperimentRunsOnlyTheNewRuns)
 {
     TempDir dir;

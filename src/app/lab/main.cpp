@@ -427,9 +427,10 @@ std::optional<std::string> cacheFolder()
     else if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) dir = std::string(x) + "/learnsched-lab";
     else if (const char* h = std::getenv("HOME"); h && *h) dir = std::string(h) + "/.cache/learnsched-lab";
     else return std::nullopt;
+    // A folder made here is made this user's only; one that was there is
+    // left as it is, and used only if nobody else can write into it.
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    ::chmod(dir.c_str(), 0700);
+    if (std::filesystem::create_directories(dir, ec)) ::chmod(dir.c_str(), 0700);
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
         return std::nullopt;
@@ -495,9 +496,8 @@ int cmdIraceRunner(const QStringList& args)
     const qulonglong seed = p.positional[3].toULongLong(&ok);
     if (!ok)
         usage("irace-runner: SEED to liczba całkowita nieujemna, jest " + shownText(p.positional[3].toStdString()));
-    const std::string file = p.positional[4].toStdString();
-    const Instance jobs = readInstanceFile(file);
-    if (const std::string why = optimumProblem(jobs); !why.empty()) throw Error(shownText(file) + ": " + why);
+    // Every argument is read before any file, so that a usage error is one
+    // whatever the files hold.
     Configuration c;
     c.id = p.positional[1].toStdString();
     c.los = intOption(p, "los", c.los);
@@ -505,6 +505,9 @@ int cmdIraceRunner(const QStringList& args)
     c.prodzicielska = intOption(p, "prodzicielska", c.prodzicielska);
     if (p.parser.isSet("pmx1")) c.pmx1 = intOption(p, "pmx1", 0);
     c.pmutacji = intOption(p, "pmutacji", c.pmutacji);
+    const std::string file = p.positional[4].toStdString();
+    const Instance jobs = readInstanceFile(file);
+    if (const std::string why = optimumProblem(jobs); !why.empty()) throw Error(shownText(file) + ": " + why);
     if (const std::string why = configurationProblem(c, jobs.n); !why.empty())
         throw Error("konfiguracja " + shownText(c.id) + " (" + c.describe() + "): " + why);
     stopOnSignals();
