@@ -94,7 +94,10 @@ Report buildReport(const Store& store)
         std::size_t ok = 0, notOk = 0;
     };
     std::vector<std::map<int, Acc>> acc(cfgs.size());
-    std::vector<std::vector<Cell>> cell(insts.size(), std::vector<Cell>(cfgs.size()));
+    // Per instance, the configurations that ran on it: kept only where
+    // there are runs, so that memory follows the runs stored, not the
+    // product of instances and configurations.
+    std::vector<std::map<std::size_t, Cell>> cell(insts.size());
     for (const auto& r : runs) {
         if (!r.optimum) continue;
         ++rep.runs;
@@ -130,13 +133,10 @@ Report buildReport(const Store& store)
             ++cl.notOk;
         }
     }
-    rep.perInstance.assign(insts.size(), std::vector<double>(cfgs.size(), NAN));
+    rep.perInstance.assign(insts.size(), {});
     for (std::size_t i = 0; i < insts.size(); ++i)
-        for (std::size_t c = 0; c < cfgs.size(); ++c) {
-            const Cell& x = cell[i][c];
-            if (x.notOk) rep.perInstance[i][c] = INFINITY;
-            else if (x.ok) rep.perInstance[i][c] = x.sum / static_cast<double>(x.ok);
-        }
+        for (const auto& [c, x] : cell[i])
+            rep.perInstance[i][c] = x.notOk ? INFINITY : x.sum / static_cast<double>(x.ok);
 
     // Friedman over the instances on which every configuration ran. A
     // configuration with a run that was not ok on an instance is last on
@@ -144,10 +144,10 @@ Report buildReport(const Store& store)
     std::vector<std::vector<double>> blocks;
     constexpr double kWorst = std::numeric_limits<double>::max();
     for (const auto& row : cell) {
-        if (std::any_of(row.begin(), row.end(), [](const Cell& x) { return x.ok + x.notOk == 0; })) continue;
+        if (row.size() != cfgs.size()) continue;
         std::vector<double> b;
         bool worst = false;
-        for (const auto& x : row) {
+        for (const auto& [c, x] : row) {
             worst = worst || x.notOk;
             b.push_back(x.notOk ? kWorst : x.sum / static_cast<double>(x.ok));
         }

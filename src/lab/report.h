@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,11 +79,10 @@ struct Report {
     // it got that instance's worst rank.
     std::size_t worstRanked = 0;
     std::vector<SkippedConfiguration> skipped;
-    // The mean RPD per instance (rows, in the store's order) and
-    // configuration (columns); NaN where none ran, infinity where a run was
-    // not ok.
+    // The mean RPD per instance (in the store's order) and configuration
+    // (by its index), only where it ran; infinity where a run was not ok.
     std::vector<std::string> instanceIds;
-    std::vector<std::vector<double>> perInstance;
+    std::vector<std::map<std::size_t, double>> perInstance;
 };
 
 enum class ReportFormat { Text, Markdown, Latex };

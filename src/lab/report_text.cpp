@@ -533,7 +533,8 @@ std::string reportText(const Report& r, ReportFormat format, bool perInstance)
         for (std::size_t i = 0; i < r.instanceIds.size(); ++i) {
             std::vector<Cell> rowCells{text(r.instanceIds[i])};
             for (std::size_t c = 0; c < r.configurations.size(); ++c) {
-                const double v = r.perInstance[i][c];
+                const auto found = r.perInstance[i].find(c);
+                const double v = found == r.perInstance[i].end() ? NAN : found->second;
                 rowCells.push_back(std::isinf(v) ? Cell{"nie ok", NAN} : number(v));
             }
             ig.rows.push_back(std::move(rowCells));

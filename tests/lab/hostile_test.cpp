@@ -1134,3 +1134,46 @@ TEST(StoreFromSomeoneElse, LinksPlantedAtTemporaryNamesAreNotFollowed)
 }
 
 #endif
+
+// A store of many instances and many configurations but few runs is read
+// in memory that follows its runs, not the product of the two: a small file
+// can name 3000 of each.
+TEST(StoreFromSomeoneElse, AWideStoreOfFewRunsIsReportedInLittleMemory)
+{
+    Scratch dir;
+    const fs::path db = dir / "wide.sqlite";
+    fs::copy_file(validStore(), db);
+    sql(db, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+            "INSERT INTO instances (ordinal, id, source, n) SELECT 10 + i, 'w' || i, 'x', 6 FROM k;"
+            "INSERT INTO jobs (instance, job, a, b, e, L) SELECT i.id, j.job, j.a, j.b, j.e, j.L FROM instances i, jobs j "
+            "WHERE i.id LIKE 'w%' AND j.instance = '" + kI0 + "';"
+            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+            "INSERT INTO configurations (ordinal, id, solver, los, lpokolen, prodzicielska, pmx1, pmutacji) "
+            "SELECT 10 + i, 'w' || i, 'genetic', 60, 3, 10, NULL, 10 FROM k;");
+    ASSERT_LT(fs::file_size(db), 4u * 1024 * 1024);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"report", db.string()}, std::vector<std::string>{"plot", db.string(), "--out",
+                                                                                    (dir / "p").string(), "--format", "svg"}}) {
+        const auto argv = labArgs(command);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            std::vector<char*> args;
+            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(98);
+        }
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command[0];
+#if !defined(__SANITIZE_ADDRESS__)
+        // A dense table of 3000 × 3000 cells alone would take hundreds of MiB.
+        EXPECT_LT(usage.ru_maxrss, 200 * 1024) << command[0] << ": " << usage.ru_maxrss << " KiB";
+#endif
+    }
+}
