@@ -1177,3 +1177,14 @@ TEST(StoreFromSomeoneElse, AWideStoreOfFewRunsIsReportedInLittleMemory)
 #endif
     }
 }
+
+// The fuzzers start from stores of today's schema: the corpus's valid
+// store and its first-version store are read whole (fuzz/make_store_corpus.py
+// makes them again after a change of the schema).
+TEST(StoreFromSomeoneElse, TheFuzzCorpusStartsFromStoresOfTodaysSchema)
+{
+    for (const char* name : {"valid", "first_version"}) {
+        const fs::path p = fs::path(LEARNSCHED_SOURCE_DIR) / "fuzz/corpus/store" / name;
+        EXPECT_EQ(libraryRefusal(p), "") << name;
+    }
+}
