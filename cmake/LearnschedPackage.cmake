@@ -31,8 +31,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries alone do not bring the platform plugins, without which the
-# window cannot open on a desktop (libqt6gui6 only recommends them).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# window cannot open on a desktop (libqt6gui6 only recommends them). The
+# lab's figures name Liberation Sans, so that they look the same wherever
+# they are drawn.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "workbench for scheduling jobs on one machine with a learning effect")
 # CPack puts the summary above this as the first line of the description.
