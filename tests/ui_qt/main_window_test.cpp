@@ -822,6 +822,12 @@ private slots:
     // copy built in where it is not installed: the dark blue of its ground).
     void programIdentity()
     {
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer ends a process that starts threads after forking
+        // one of several threads, which QProcess does here; this test starts
+        // no thread of the program's own.
+        QSKIP("the child process is not for ThreadSanitizer");
+#endif
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LEARNSCHED_UI_QT_CHILD"), QStringLiteral("identity"));
