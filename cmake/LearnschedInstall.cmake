@@ -35,9 +35,9 @@ function(learnsched_install_gzipped file name destination)
   install(FILES ${work}.gz DESTINATION ${destination})
 endfunction()
 
-# learnsched_install_program(TARGET [MANUAL "what it does, in one line"])
+# learnsched_install_program(TARGET [MANUAL "what it does, in one line"] [DESTINATION DIR])
 #
-# Installs the executable TARGET in bin/. With MANUAL, makes its manual page
+# Installs the executable TARGET in bin/ (or DIR). With MANUAL, makes its manual page
 # (section 1) at build time with help2man from `TARGET --help` and
 # `TARGET --version`, MANUAL being the line of its NAME section, and installs
 # it. The program's --version prints "TARGET VERSION" on its first line.
@@ -47,15 +47,18 @@ endfunction()
 # make the page of one that uses Qt, and in a UTF-8 locale, so that help
 # texts in Polish keep their letters.
 function(learnsched_install_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MANUAL" "")
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MANUAL;DESTINATION" "")
+  if(NOT arg_DESTINATION)
+    set(arg_DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${arg_DESTINATION})
   # A stripped install (the package's) also drops the compilers' notes in
   # .comment, as Debian's own packages do.
   if(CMAKE_STRIP)
     install(CODE "
       if(CMAKE_INSTALL_DO_STRIP)
         execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${arg_DESTINATION}/$<TARGET_FILE_NAME:${target}>\"
           COMMAND_ERROR_IS_FATAL ANY)
       endif()")
   endif()

@@ -21,7 +21,7 @@ ensure_packages() {
 # own texts (the fields' context menus) in Polish; the window starts without
 # it too.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev pkg-config libsqlite3-dev
-                libtomlplusplus-dev libboost-math-dev qt6-charts-dev qt6-svg-dev python3-scipy
+                libtomlplusplus-dev libboost-math-dev libcli11-dev qt6-charts-dev qt6-svg-dev python3-scipy
                 qt6-translations-l10n)
 # What scripts/package needs beyond the build: help2man for the manual pages,
 # dpkg-dev for dpkg-shlibdeps and dpkg-buildflags, file for CPack's search

@@ -6,6 +6,7 @@
 # installed learnsched-cli --version, which must name VERSION.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAMS=a,b -DMANUALS=ON -DWINDOW=ON
 #         -DVERSION=... [-DDESKTOP_FILE_VALIDATE=...] -P check_install.cmake
+cmake_policy(SET CMP0057 NEW)
 string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -22,6 +23,10 @@ foreach(program IN LISTS PROGRAMS)
     list(APPEND expected share/man/man1/${program}.1.gz)
   endif()
 endforeach()
+# The lab hands `plot` to the program that draws, where it looks for it.
+if("learnsched-lab" IN_LIST PROGRAMS AND WINDOW)
+  list(APPEND expected libexec/learnsched/learnsched-lab-plot)
+endif()
 if(WINDOW)
   list(APPEND expected share/applications/learnsched.desktop
                        share/icons/hicolor/scalable/apps/learnsched.svg

@@ -288,7 +288,7 @@ seed = 7
 [parameters]
 los = [3000]
 prodzicielska = [300]
-lpokolen = [30]
+lpokolen = [1000]
 )";
     for (const int signalNumber : {SIGTERM, SIGINT}) {
         const std::string db = path("long-" + std::to_string(signalNumber) + ".sqlite");

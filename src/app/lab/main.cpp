@@ -1,14 +1,11 @@
 // learnsched-lab: experiments of many seeded runs of the first compute
 // command against the exact optimum, in parallel and resumable, with a
 // results store, statistics, exports, plots and an irace target runner.
-#include <QtCore/QCommandLineParser>
-#include <QtCore/QStringList>
-#include <QtWidgets/QApplication>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include <string>
 
 #include "app/version.h"
+#include "arguments.h"
 #include "lab/experiment.h"
 #include "lab/external_solver.h"
 #include "lab/plot_data.h"
@@ -36,92 +34,13 @@
 #include "model/problem_state.h"
 #include "solvers/commands.h"
 #include "solvers/run_memory.h"
-#include "ui/qt/plots/plots.h"
 
 using namespace learnsched;
 using namespace learnsched::lab;
+using learnsched::lab::cli::Arguments;
+using learnsched::lab::cli::usage;
 
 namespace {
-
-const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
-
-  run EKSPERYMENT.toml --db WYNIKI.sqlite [--jobs K] [--shard I/N] [--quiet]
-      [--max-failures K] [--retry-failed]
-        wykonuje przebiegi eksperymentu, których baza jeszcze nie ma;
-        --max-failures K kończy po K przebiegach, które nie są ok (nieudane,
-        przekroczony czas, błędna odpowiedź), --retry-failed wykonuje je
-        ponownie
-  check EKSPERYMENT.toml
-        sprawdza plik i wypisuje plan: instancje, konfiguracje, przebiegi
-  merge WYJŚCIE.sqlite WEJŚCIE.sqlite...
-        łączy bazy części (--shard) jednego eksperymentu
-  report WYNIKI.sqlite [--format text|markdown|latex] [--per-instance] [--csv PLIK.csv]
-        tabela RPD konfiguracji (średnia, mediana, kwartyle, przedział ufności,
-        A12), ranking, testy Friedmana, Nemenyiego i Wilcoxona; --per-instance
-        dodaje średnie RPD na każdej instancji
-  export WYNIKI.sqlite [--runs PLIK.csv] [--traces PLIK.csv] [--instances KATALOG]
-        przebiegi, przebiegi zbieżności i instancje w plikach
-  plot WYNIKI.sqlite --out KATALOG [--size SZERxWYS] [--font-size PT]
-       [--format png,svg,pdf] [--dpi N] [--facet n|none] [--y shared|free]
-       [--x generations|evaluations]
-        wykresy do publikacji: wykresy pudełkowe i dystrybuanta RPD,
-        zbieżność i krzywa długości przebiegu (AG po pokoleniach lub ocenach,
-        rozwiązywacze po czasie), diagram różnicy krytycznej; rozmiar w mm
-        (domyślnie 88x…: jedna kolumna), czcionka w punktach (8), PNG w --dpi
-        (300); --facet n: panel na każde n (domyślnie przy kilku n)
-  compare A.sqlite B.sqlite
-        kod 0, gdy obie bazy mają te same wyniki (wszystko oprócz czasów)
-  replay WYNIKI.sqlite INSTANCJA KONFIGURACJA POWTÓRZENIE
-        kroki learnsched-cli (albo polecenie rozwiązywacza), które powtarzają
-        ten przebieg
-  irace-runner CONFIG_ID INSTANCE_ID SEED INSTANCE_FILE [--los N] [--lpokolen N]
-               [--prodzicielska N] [--pmx1 N] [--pmutacji N]
-        jeden przebieg dla irace; wypisuje RPD najlepszego osobnika AG
-  --help | --version
-
-Polecenia report, export, plot, compare i replay tylko czytają bazę; zapisuje
-do niej jedynie run i wyjście merge, jeden proces naraz.
-
-Kod wyjścia: 0 po sukcesie, 1 po błędzie, 2 po błędzie w argumentach,
-3 gdy compare znajdzie różnicę, 128 + numer sygnału po przerwaniu run.
-)";
-
-[[noreturn]] void usage(const std::string& why)
-{
-    std::cerr << "learnsched-lab: " << why << "\n\n" << kUsage;
-    std::exit(2);
-}
-
-struct Parsed {
-    QCommandLineParser parser;
-    QStringList positional;
-};
-
-// Parses the arguments after the command word.
-void parse(Parsed& p, const QStringList& args, const QList<QCommandLineOption>& options, int minPositional,
-           int maxPositional)
-{
-    p.parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    p.parser.addOptions(options);
-    // The parser's own words are English; they are kept inside ours.
-    if (!p.parser.parse(args)) usage("błąd w argumentach (" + p.parser.errorText().toStdString() + ")");
-    // The parser takes the first word for the program's name: here it is
-    // the command, kept as positional 0.
-    p.positional = p.parser.positionalArguments();
-    p.positional.prepend(args.value(0));
-    if (p.positional.size() < minPositional || (maxPositional >= 0 && p.positional.size() > maxPositional))
-        usage("zła liczba argumentów polecenia " + args.value(0).toStdString());
-}
-
-std::int32_t intOption(const Parsed& p, const QString& name, std::int32_t fallback)
-{
-    if (!p.parser.isSet(name)) return fallback;
-    bool ok = false;
-    const QString v = p.parser.value(name);
-    const int x = v.toInt(&ok);
-    if (!ok) usage("--" + name.toStdString() + " " + shownText(v.toStdString()) + ": oczekiwano liczby całkowitej");
-    return x;
-}
 
 // The stop of `run`, asked for by SIGINT or SIGTERM.
 StopToken stopToken;
@@ -145,36 +64,36 @@ void stopOnSignals()
 
 std::string runs(long long n) { return countText(n, "przebieg", "przebiegi", "przebiegów"); }
 
-int cmdRun(const QStringList& args)
+int cmdRun(const std::vector<std::string>& args)
 {
-    Parsed p;
-    parse(p,
-          args,
-          {{"db", "baza wyników", "PLIK"}, {"jobs", "liczba wątków", "K"}, {"shard", "część I/N", "I/N"},
-           {"quiet", "bez postępu"}, {"max-failures", "najwięcej przebiegów nie ok", "K"},
-           {"retry-failed", "ponownie przebiegi nie ok"}},
+    const Arguments p(args,
+          {{"db"}, {"jobs"}, {"shard"},
+           {"quiet", false}, {"max-failures"},
+           {"retry-failed", false}},
           2, 2);
-    if (!p.parser.isSet("db")) usage("run: brak --db WYNIKI.sqlite");
-    const std::string path = p.positional[1].toStdString();
+    if (!p.isSet("db")) usage("run: brak --db WYNIKI.sqlite");
+    const std::string path = p.positional()[1];
     RunnerOptions opt;
-    opt.jobs = intOption(p, "jobs", 0);
+    opt.jobs = p.intOption("jobs", 0);
     if (opt.jobs < 0) usage("--jobs: oczekiwano liczby dodatniej");
-    if (p.parser.isSet("shard")) {
+    if (p.isSet("shard")) {
         try {
-            opt.shard = parseShard(p.parser.value("shard").toStdString());
+            opt.shard = parseShard(p.value("shard"));
         } catch (const Error& e) {
             usage(e.what());
         }
     }
-    opt.progress = !p.parser.isSet("quiet");
+    opt.progress = !p.isSet("quiet");
     opt.stop = &stopToken;
-    opt.maxFailures = intOption(p, "max-failures", 0);
-    if (opt.maxFailures < 0 || (p.parser.isSet("max-failures") && opt.maxFailures == 0))
+    opt.maxFailures = p.intOption("max-failures", 0);
+    if (opt.maxFailures < 0 || (p.isSet("max-failures") && opt.maxFailures == 0))
         usage("--max-failures: oczekiwano liczby dodatniej");
-    opt.retryFailed = p.parser.isSet("retry-failed");
-    const Experiment ex = loadExperiment(path);
-    Store store(p.parser.value("db").toStdString(), Store::Mode::Write);
+    opt.retryFailed = p.isSet("retry-failed");
+    // From the start: a stop that comes while the store is opened or bound
+    // is seen by the first check.
     stopOnSignals();
+    const Experiment ex = loadExperiment(path);
+    Store store(p.value("db"), Store::Mode::Write);
     const auto sum = runExperiment(ex, path, store, labRun, solverOptimum, opt);
     const std::string notOk = sum.notOk ? ", w tym nie ok: " + std::to_string(sum.notOk) + " (zob. report)" : "";
     if (sum.failureLimit) {
@@ -202,11 +121,10 @@ int cmdRun(const QStringList& args)
     return 0;
 }
 
-int cmdCheck(const QStringList& args)
+int cmdCheck(const std::vector<std::string>& args)
 {
-    Parsed p;
-    parse(p, args, {}, 2, 2);
-    const Experiment ex = loadExperiment(p.positional[1].toStdString());
+    const Arguments p(args, {}, 2, 2);
+    const Experiment ex = loadExperiment(p.positional()[1]);
     std::cout << "eksperyment: " << shownText(ex.name) << " (ziarno " << ex.masterSeed << ", "
               << countText(ex.replications, "powtórzenie", "powtórzenia", "powtórzeń") << ")\n";
     std::cout << "instancje: " << ex.instances.size() << "\n";
@@ -228,13 +146,12 @@ int cmdCheck(const QStringList& args)
     return 0;
 }
 
-int cmdMerge(const QStringList& args)
+int cmdMerge(const std::vector<std::string>& args)
 {
-    Parsed p;
-    parse(p, args, {}, 3, -1);
-    const std::string output = p.positional[1].toStdString();
+    const Arguments p(args, {}, 3, -1);
+    const std::string output = p.positional()[1];
     std::vector<std::string> inputs;
-    for (int i = 2; i < p.positional.size(); ++i) inputs.push_back(p.positional[i].toStdString());
+    for (std::size_t i = 2; i < p.positional().size(); ++i) inputs.push_back(p.positional()[i]);
     const auto added = mergeStores(output, inputs);
     long long total = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -245,125 +162,47 @@ int cmdMerge(const QStringList& args)
     return 0;
 }
 
-int cmdReport(const QStringList& args)
+int cmdReport(const std::vector<std::string>& args)
 {
-    Parsed p;
-    parse(p, args,
-          {{"csv", "tabela konfiguracji w CSV", "PLIK"}, {"format", "text, markdown albo latex", "FORMAT"},
-           {"per-instance", "średnie RPD na instancjach"}},
+    const Arguments p(args,
+          {{"csv"}, {"format"},
+           {"per-instance", false}},
           2, 2);
     ReportFormat format = ReportFormat::Text;
-    if (p.parser.isSet("format")) {
-        const QString f = p.parser.value("format");
+    if (p.isSet("format")) {
+        const std::string& f = p.value("format");
         if (f == "text") format = ReportFormat::Text;
         else if (f == "markdown") format = ReportFormat::Markdown;
         else if (f == "latex") format = ReportFormat::Latex;
-        else usage("--format " + shownText(f.toStdString()) + ": oczekiwano text, markdown albo latex");
+        else usage("--format " + shownText(f) + ": oczekiwano text, markdown albo latex");
     }
-    const Store store(p.positional[1].toStdString(), Store::Mode::Read);
+    const Store store(p.positional()[1], Store::Mode::Read);
     const Report r = buildReport(store);
-    if (p.parser.isSet("csv")) writeReportCsv(r, p.parser.value("csv").toStdString());
-    std::cout << reportText(r, format, p.parser.isSet("per-instance"));
+    if (p.isSet("csv")) writeReportCsv(r, p.value("csv"));
+    std::cout << reportText(r, format, p.isSet("per-instance"));
     return 0;
 }
 
-int cmdExport(const QStringList& args)
+int cmdExport(const std::vector<std::string>& args)
 {
-    Parsed p;
-    parse(p, args, {{"runs", "przebiegi CSV", "PLIK"}, {"traces", "zbieżność CSV", "PLIK"},
-                    {"instances", "katalog plików instancji", "KATALOG"}},
+    const Arguments p(args, {{"runs"}, {"traces"},
+                    {"instances"}},
           2, 2);
-    if (!p.parser.isSet("runs") && !p.parser.isSet("traces") && !p.parser.isSet("instances"))
+    if (!p.isSet("runs") && !p.isSet("traces") && !p.isSet("instances"))
         usage("export: podaj --runs, --traces lub --instances");
-    const Store store(p.positional[1].toStdString(), Store::Mode::Read);
-    if (p.parser.isSet("runs")) writeRunsCsv(store, p.parser.value("runs").toStdString());
-    if (p.parser.isSet("traces")) writeTracesCsv(store, p.parser.value("traces").toStdString());
-    if (p.parser.isSet("instances")) exportInstances(store, p.parser.value("instances").toStdString());
+    const Store store(p.positional()[1], Store::Mode::Read);
+    if (p.isSet("runs")) writeRunsCsv(store, p.value("runs"));
+    if (p.isSet("traces")) writeTracesCsv(store, p.value("traces"));
+    if (p.isSet("instances")) exportInstances(store, p.value("instances"));
     return 0;
 }
 
-int cmdPlot(int argc, char** argv, const QStringList& args)
-{
-    Parsed p;
-    parse(p, args,
-          {{"out", "katalog wykresów", "KATALOG"}, {"size", "rozmiar w mm", "SZERxWYS"},
-           {"font-size", "czcionka w punktach", "PT"}, {"format", "formaty", "LISTA"}, {"dpi", "rozdzielczość PNG", "N"},
-           {"facet", "panele", "n|none"}, {"y", "oś y paneli", "shared|free"}, {"x", "oś x zbieżności", "generations|evaluations"}},
-          2, 2);
-    if (!p.parser.isSet("out")) usage("plot: brak --out KATALOG");
-    plots::PlotOptions opt;
-    // A decimal number (a point as separator) within [lo, hi].
-    auto number = [](const QString& text, double lo, double hi, double& out) {
-        bool ok = false;
-        out = text.trimmed().toDouble(&ok);
-        return ok && out >= lo && out <= hi;
-    };
-    if (p.parser.isSet("size")) {
-        const QString v = p.parser.value("size");
-        const QStringList wh = v.split(QLatin1Char('x'));
-        if (wh.size() != 2 || !number(wh[0], 20, 1000, opt.widthMm) || !number(wh[1], 20, 1000, opt.heightMm))
-            usage("--size " + shownText(v.toStdString()) +
-                  ": oczekiwano SZERxWYS w milimetrach, od 20 do 1000 każdy (np. 88x66)");
-    }
-    if (p.parser.isSet("font-size")) {
-        const QString v = p.parser.value("font-size");
-        if (!number(v, 4, 36, opt.fontPt))
-            usage("--font-size " + shownText(v.toStdString()) + ": oczekiwano liczby punktów od 4 do 36");
-    }
-    std::vector<plots::Format> formats{plots::Format::Png, plots::Format::Svg, plots::Format::Pdf};
-    if (p.parser.isSet("format")) {
-        formats.clear();
-        const QString v = p.parser.value("format");
-        for (const QString& f : v.split(QLatin1Char(','))) {
-            const auto format = f == "png" ? std::optional(plots::Format::Png)
-                                : f == "svg" ? std::optional(plots::Format::Svg)
-                                : f == "pdf" ? std::optional(plots::Format::Pdf)
-                                             : std::nullopt;
-            if (!format)
-                usage("--format " + shownText(v.toStdString()) + ": oczekiwano listy z png, svg i pdf (np. png,pdf)");
-            if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
-        }
-    }
-    const int dpi = intOption(p, "dpi", 300);
-    if (dpi < 50 || dpi > 2400) usage("--dpi: oczekiwano liczby od 50 do 2400");
-    if (p.parser.isSet("facet")) {
-        const QString v = p.parser.value("facet");
-        if (v == "n") opt.facet = plots::Facet::ByN;
-        else if (v == "none") opt.facet = plots::Facet::None;
-        else usage("--facet " + shownText(v.toStdString()) + ": oczekiwano n albo none");
-    }
-    if (p.parser.isSet("y")) {
-        const QString v = p.parser.value("y");
-        if (v == "shared") opt.y = plots::YAxes::Shared;
-        else if (v == "free") opt.y = plots::YAxes::Free;
-        else usage("--y " + shownText(v.toStdString()) + ": oczekiwano shared albo free");
-    }
-    if (p.parser.isSet("x")) {
-        const QString v = p.parser.value("x");
-        if (v == "generations") opt.x = ProgressAxis::Generations;
-        else if (v == "evaluations") opt.x = ProgressAxis::Evaluations;
-        else usage("--x " + shownText(v.toStdString()) + ": oczekiwano generations albo evaluations");
-    }
-    const std::string dir = p.parser.value("out").toStdString();
-    const Store store(p.positional[1].toStdString(), Store::Mode::Read);
-    const PlotData data = plotData(store);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw Error(shownText(dir) + ": nie można utworzyć katalogu: " + ec.message());
-    // Drawn without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    for (const auto& figure : plots::allFigures(data, opt))
-        for (const auto& f : plots::writeFigure(figure, dir + "/" + figure.name, formats, dpi)) std::cout << f << "\n";
-    return 0;
-}
 
-int cmdCompare(const QStringList& args)
+int cmdCompare(const std::vector<std::string>& args)
 {
-    Parsed p;
-    parse(p, args, {}, 3, 3);
-    const Store a(p.positional[1].toStdString(), Store::Mode::Read);
-    const Store b(p.positional[2].toStdString(), Store::Mode::Read);
+    const Arguments p(args, {}, 3, 3);
+    const Store a(p.positional()[1], Store::Mode::Read);
+    const Store b(p.positional()[2], Store::Mode::Read);
     const std::string diff = storeDifference(a, b);
     if (diff.empty()) {
         std::cout << "te same wyniki (wszystko oprócz czasów)\n";
@@ -373,15 +212,18 @@ int cmdCompare(const QStringList& args)
     return 3;
 }
 
-int cmdReplay(const QStringList& args)
+int cmdReplay(const std::vector<std::string>& args)
 {
-    Parsed p;
-    parse(p, args, {}, 5, 5);
-    const std::string storePath = p.positional[1].toStdString();
-    const std::string inst = p.positional[2].toStdString(), cfg = p.positional[3].toStdString();
-    bool ok = false;
-    const int rep = p.positional[4].toInt(&ok);
-    if (!ok || rep < 0) usage("replay: POWTÓRZENIE to liczba całkowita nieujemna");
+    const Arguments p(args, {}, 5, 5);
+    const std::string storePath = p.positional()[1];
+    const std::string inst = p.positional()[2], cfg = p.positional()[3];
+    std::int32_t rep = -1;
+    {
+        const std::string& t = p.positional()[4];
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), rep);
+        if (ec != std::errc() || end != t.data() + t.size() || rep < 0)
+            usage("replay: POWTÓRZENIE to liczba całkowita nieujemna");
+    }
     const Store store(storePath, Store::Mode::Read);
     const auto ex = store.experiment();
     if (!ex) throw Error(shownText(storePath) + ": baza nie zawiera eksperymentu");
@@ -485,27 +327,27 @@ Optimum cachedOptimum(const Instance& jobs)
     return o;
 }
 
-int cmdIraceRunner(const QStringList& args)
+int cmdIraceRunner(const std::vector<std::string>& args)
 {
-    Parsed p;
-    parse(p, args,
-          {{"los", "", "N"}, {"lpokolen", "", "N"}, {"prodzicielska", "", "N"}, {"pmx1", "", "N"},
-           {"pmutacji", "", "N"}},
+    const Arguments p(args,
+          {{"los"}, {"lpokolen"}, {"prodzicielska"}, {"pmx1"},
+           {"pmutacji"}},
           5, 5);
-    bool ok = false;
-    const qulonglong seed = p.positional[3].toULongLong(&ok);
-    if (!ok)
-        usage("irace-runner: SEED to liczba całkowita nieujemna, jest " + shownText(p.positional[3].toStdString()));
+    std::uint64_t seed = 0;
+    const std::string& seedText = p.positional()[3];
+    const auto [end, ec] = std::from_chars(seedText.data(), seedText.data() + seedText.size(), seed);
+    if (ec != std::errc() || end != seedText.data() + seedText.size())
+        usage("irace-runner: SEED to liczba całkowita nieujemna, jest " + shownText(p.positional()[3]));
     // Every argument is read before any file, so that a usage error is one
     // whatever the files hold.
     Configuration c;
-    c.id = p.positional[1].toStdString();
-    c.los = intOption(p, "los", c.los);
-    c.lpokolen = intOption(p, "lpokolen", c.lpokolen);
-    c.prodzicielska = intOption(p, "prodzicielska", c.prodzicielska);
-    if (p.parser.isSet("pmx1")) c.pmx1 = intOption(p, "pmx1", 0);
-    c.pmutacji = intOption(p, "pmutacji", c.pmutacji);
-    const std::string file = p.positional[4].toStdString();
+    c.id = p.positional()[1];
+    c.los = p.intOption("los", c.los);
+    c.lpokolen = p.intOption("lpokolen", c.lpokolen);
+    c.prodzicielska = p.intOption("prodzicielska", c.prodzicielska);
+    if (p.isSet("pmx1")) c.pmx1 = p.intOption("pmx1", 0);
+    c.pmutacji = p.intOption("pmutacji", c.pmutacji);
+    const std::string file = p.positional()[4];
     const Instance jobs = readInstanceFile(file);
     if (const std::string why = optimumProblem(jobs); !why.empty()) throw Error(shownText(file) + ": " + why);
     if (const std::string why = configurationProblem(c, jobs.n); !why.empty())
@@ -521,25 +363,45 @@ int cmdIraceRunner(const QStringList& args)
 
 }  // namespace
 
+// `plot` is drawn by a program of its own beside this one, so that no
+// other command loads the drawing's libraries: the same arguments, no shell.
+[[noreturn]] void handOverToPlot(char** argv)
+{
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string(argv[0]);
+    dir = dir.substr(0, dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+    if (dir.empty()) dir = ".";
+    for (const std::string& candidate : {dir + "/learnsched-lab-plot", dir + "/../libexec/learnsched/learnsched-lab-plot"}) {
+        if (::access(candidate.c_str(), X_OK) != 0) continue;
+        ::execv(candidate.c_str(), argv);
+        std::cerr << "learnsched-lab: nie można uruchomić " << shownText(candidate) << ": " << std::strerror(errno)
+                  << "\n";
+        std::exit(1);
+    }
+    std::cerr << "learnsched-lab: plot: brak programu learnsched-lab-plot obok " << shownText(dir)
+              << " (wykresy rysuje osobny program z pakietu)\n";
+    std::exit(1);
+}
+
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    std::vector<std::string> args(argv + 1, argv + argc);
     int rc = 0;
-    if (args.isEmpty()) {
-        std::cerr << kUsage;
+    if (args.empty()) {
+        std::cerr << cli::kUsage;
         return 2;
     }
-    const std::string cmd = args[0].toStdString();
+    const std::string& cmd = args[0];
+    if (cmd == "plot") handOverToPlot(argv);
     try {
-        if (cmd == "--help" || cmd == "-h") std::cout << kUsage;
+        if (cmd == "--help" || cmd == "-h") std::cout << cli::kUsage;
         else if (cmd == "--version") std::cout << "learnsched-lab " << kVersion << '\n' << kVersionNotice;
         else if (cmd == "run") rc = cmdRun(args);
         else if (cmd == "check") rc = cmdCheck(args);
         else if (cmd == "merge") rc = cmdMerge(args);
         else if (cmd == "report") rc = cmdReport(args);
         else if (cmd == "export") rc = cmdExport(args);
-        else if (cmd == "plot") rc = cmdPlot(argc, argv, args);
         else if (cmd == "replay") rc = cmdReplay(args);
         else if (cmd == "compare") rc = cmdCompare(args);
         else if (cmd == "irace-runner") rc = cmdIraceRunner(args);
