@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "model/evaluation.h"
+#include "model/generator_ranges.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
 #include "solvers/commands.h"
@@ -72,18 +73,11 @@ void reportRatio(benchmark::State& st, const std::string& key, double seconds)
     st.counters["x_literal"] = it == literalSeconds().end() || own <= 0 ? 0.0 : it->second / own;
 }
 
-struct Preset {
-    std::int32_t aMax;
-    float bMax;
-    std::int32_t eMax;
-    float LMax;
-};
-constexpr Preset kPresets[4] = {{500, 0.1f, 10, 2.0f}, {500, 0.05f, 100, 1.0f}, {1000, 0.001f, 4, 4.0f},
-                                {10, 0.1f, 10, 0.1f}};
-
-// Jobs 0..n-1 drawn as the draw button draws them, from a private generator.
-ProblemState drawnInstance(int n, const Preset& p, std::uint32_t seed)
+// Jobs 0..n-1 drawn within the ranges of preset 1..4, from a private
+// generator.
+ProblemState drawnInstance(int n, int preset, std::uint32_t seed)
 {
+    const GeneratorRanges p = rangesOfPreset(preset);
     std::mt19937 g(seed);
     auto r = [&g] { return static_cast<std::int32_t>(g() & 0x7FFFu); };
     ProblemState s;
@@ -133,7 +127,7 @@ void BM_Evaluation_Table(benchmark::State& st)
 // The table is built once per command: its cost on its own.
 void BM_CostTable_Build(benchmark::State& st)
 {
-    const ProblemState s = drawnInstance(20, kPresets[st.range(0)], 5);
+    const ProblemState s = drawnInstance(20, static_cast<int>(st.range(0)) + 1, 5);
     for (auto _ : st) benchmark::DoNotOptimize(CostTable::build(s));
     st.SetLabel("n = 20, preset par" + std::to_string(st.range(0) + 1));
 }
@@ -179,7 +173,7 @@ void BM_Enumeration_Fast_Preset(benchmark::State& st)
 {
     const int preset = static_cast<int>(st.range(0));
     const std::uint32_t seed = static_cast<std::uint32_t>(st.range(1));
-    const ProblemState s = drawnInstance(20, kPresets[preset], seed);
+    const ProblemState s = drawnInstance(20, preset + 1, seed);
     FastEnumerationResult r;
     for (auto _ : st) {
         const auto table = CostTable::build(s);

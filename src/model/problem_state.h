@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "model/generator_ranges.h"
+
 namespace learnsched {
 
 inline constexpr int kMaxJobs = 20;
@@ -51,12 +53,11 @@ struct ProblemState {
     std::int32_t pmxEnd = 6;
     std::int32_t mutationThreshold = 10;
 
-    // Ranges of the instance generator. aMax starts at 1000 although the
-    // first preset, which carries the check mark at start, says 500.
-    std::int32_t aMax = 1000;
-    float bMax = 0.1f;
-    std::int32_t eMax = 10;
-    float LMax = 2.0f;
+    // Ranges of the instance generator, at start those of GeneratorRanges.
+    std::int32_t aMax = GeneratorRanges{}.aMax;
+    float bMax = GeneratorRanges{}.bMax;
+    std::int32_t eMax = GeneratorRanges{}.eMax;
+    float LMax = GeneratorRanges{}.LMax;
 
     // Shared sequences through which the methods hand orders to each other.
     JobSeq16 workSeq = identitySequence<JobSeq16>();

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "model/field_rules.h"
 #include "model/float_errors.h"
 #include "model/instance_file.h"
 #include "model/number_text.h"
@@ -12,19 +13,6 @@
 namespace learnsched {
 
 namespace {
-
-struct RangePreset {
-    std::int32_t aMax;
-    float bMax;
-    std::int32_t eMax;
-    float LMax;
-};
-constexpr RangePreset kPresets[4] = {
-    {500, 0.1f, 10, 2.0f},
-    {500, 0.05f, 100, 1.0f},
-    {1000, 0.001f, 4, 4.0f},
-    {10, 0.1f, 10, 0.1f},
-};
 
 // Hands a command's results to the form and its progress to the hooks.
 class FormOutput final : public CommandOutput {
@@ -147,9 +135,9 @@ void TForm1::losExit()
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::los));
         problem.populationSize = v;
-        if (v < 50) {
-            setText(FieldId::los, "5000");
-            problem.populationSize = 5000;
+        if (!populationAccepted(v)) {
+            setText(FieldId::los, integerText(kPopulationReset));
+            problem.populationSize = kPopulationReset;
         }
     });
 }
@@ -159,9 +147,9 @@ void TForm1::lpokolenExit()
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::lpokolen));
         problem.generationCount = v;
-        if (v < 2) {
-            setText(FieldId::lpokolen, "20");
-            problem.generationCount = 20;
+        if (!generationsAccepted(v)) {
+            setText(FieldId::lpokolen, integerText(kGenerationsReset));
+            problem.generationCount = kGenerationsReset;
         }
     });
 }
@@ -171,11 +159,8 @@ void TForm1::prodzicielskaExit()
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::prodzicielska));
         problem.parentPoolSize = v;
-        // 0.2 as a double lies just above one fifth, so a pool of exactly a
-        // fifth passes.
-        const long double fifth = static_cast<long double>(0.2) * static_cast<long double>(problem.populationSize);
-        if (!(v >= 10 && static_cast<long double>(v) <= fifth)) {
-            const std::int32_t reset = truncToInt(fifth);
+        if (!parentPoolAccepted(v, problem.populationSize)) {
+            const std::int32_t reset = parentPoolReset(problem.populationSize);
             setText(FieldId::prodzicielska, integerText(reset));
             problem.parentPoolSize = reset;
         }
@@ -186,16 +171,12 @@ void TForm1::pmx1Exit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::pmx1));
-        const std::int32_t end = problem.pmxEnd;  // before this rule changes anything
-        problem.pmxStart = v;
-        if (v != end && v >= 0 && v <= problem.n - 3) {
+        if (cutStartAccepted(v, problem.pmxEnd, problem.n)) {
+            problem.pmxStart = v;
             problem.pmxEnd = v + 2;
             setText(FieldId::pmx2, integerText(problem.pmxEnd));
         } else {
-            problem.pmxStart = problem.n / 2 - 1;
-            problem.pmxEnd = problem.pmxStart + 2;
-            setText(FieldId::pmx1, integerText(problem.pmxStart));
-            setText(FieldId::pmx2, integerText(problem.pmxEnd));
+            setCutPoints(jobCountCutPoints(problem.n));
         }
     });
 }
@@ -204,16 +185,16 @@ void TForm1::pmx2Exit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::pmx2));
-        const std::int32_t start = problem.pmxStart;  // before this rule changes anything
-        problem.pmxEnd = v;
-        if (v != start && v >= 3 && v <= problem.n - 1) {
+        if (cutEndAccepted(v, problem.pmxStart, problem.n)) {
+            problem.pmxEnd = v;
             problem.pmxStart = v - 2;
             setText(FieldId::pmx1, integerText(problem.pmxStart));
         } else {
-            problem.pmxEnd = problem.n / 2 + 1;
-            problem.pmxStart = problem.pmxEnd - 2;
-            setText(FieldId::pmx2, integerText(problem.pmxEnd));
-            setText(FieldId::pmx1, integerText(problem.pmxStart));
+            const CutPoints c = jobCountCutPoints(problem.n);
+            problem.pmxStart = c.start;
+            problem.pmxEnd = c.end;
+            setText(FieldId::pmx2, integerText(c.end));
+            setText(FieldId::pmx1, integerText(c.start));
         }
     });
 }
@@ -227,19 +208,34 @@ void TForm1::MaskEdit1Exit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::MaskEdit1));
-        if (v >= 6 && v <= 20)
+        if (jobCountAccepted(v))
             problem.n = v;
         else
             setText(FieldId::MaskEdit1, "10");  // the job count itself stays as it was
         // Leaving the field always re-establishes the cut points and the
         // shared sequences, even when the value was refused.
-        problem.pmxStart = problem.n / 2 - 1;
-        problem.pmxEnd = problem.pmxStart + 2;
-        setText(FieldId::pmx2, integerText(problem.pmxEnd));
-        setText(FieldId::pmx1, integerText(problem.pmxStart));
-        resetSequences();
-        enableJobFields();
+        setJobCount(problem.n);
     });
+}
+
+void TForm1::setCutPoints(CutPoints c)
+{
+    problem.pmxStart = c.start;
+    problem.pmxEnd = c.end;
+    setText(FieldId::pmx1, integerText(c.start));
+    setText(FieldId::pmx2, integerText(c.end));
+}
+
+void TForm1::setJobCount(std::int32_t n)
+{
+    problem.n = n;
+    const CutPoints c = jobCountCutPoints(n);
+    problem.pmxStart = c.start;
+    problem.pmxEnd = c.end;
+    setText(FieldId::pmx2, integerText(c.end));
+    setText(FieldId::pmx1, integerText(c.start));
+    resetSequences();
+    enableJobFields();
 }
 
 void TForm1::jobFieldExit(FieldId f)
@@ -251,13 +247,13 @@ void TForm1::jobFieldExit(FieldId f)
         const std::string& t = text(f);
         if (isA) {
             const long double v = parseFloat(t);
-            if (v > 0)
+            if (baseTimeAccepted(v))
                 problem.a[job] = singleForField(v, t);
             else
                 setText(f, "100");  // the stored a stays as it was
         } else {
             const std::int32_t v = parseInteger(t);
-            if (v < 100)
+            if (experienceAccepted(v))
                 problem.e[job] = v;
             else
                 setText(f, "EE");  // the stored e stays as it was
@@ -336,12 +332,7 @@ bool TForm1::loadInstance(const std::string& path)
         // shared sequences and the enabled job fields.
         s.n = file.n;
         setText(FieldId::MaskEdit1, integerText(s.n));
-        s.pmxStart = s.n / 2 - 1;
-        s.pmxEnd = s.pmxStart + 2;
-        setText(FieldId::pmx2, integerText(s.pmxEnd));
-        setText(FieldId::pmx1, integerText(s.pmxStart));
-        resetSequences(s);
-        enableJobFields();
+        setJobCount(s.n);
         // As the generator writes the jobs: values stored, then the e and a
         // fields' texts; no exit rule runs.
         for (int i = 0; i < s.n; ++i) {
@@ -383,9 +374,9 @@ void TForm1::losujClick()
 
 void TForm1::parClick(int preset)
 {
-    if (preset < 1 || preset > 4) return;
-    for (int p = 1; p <= 4; ++p) setChecked(p, p == preset);
-    const RangePreset& r = kPresets[preset - 1];
+    if (preset < 1 || preset > kPresetCount) return;
+    for (int p = 1; p <= kPresetCount; ++p) setChecked(p, p == preset);
+    const GeneratorRanges r = rangesOfPreset(preset);
     problem.aMax = r.aMax;
     problem.bMax = r.bMax;
     problem.eMax = r.eMax;

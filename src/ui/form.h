@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/problem_state.h"
+#include "model/field_rules.h"
 #include "model/instance.h"
+#include "model/problem_state.h"
 #include "solvers/commands.h"
 #include "solvers/compute.h"
 
@@ -184,6 +185,12 @@ private:
     void setEnabled(FieldId f, bool on);
     void setChecked(int preset, bool on);
     template <typename Command> void runCommand(Command&& command, CommandHooks* hooks);
+    // The cut points stored and shown, pmx1 first.
+    void setCutPoints(CutPoints c);
+    // n stored, and what leaving the job-count field re-establishes with it:
+    // the cut points (pmx2 shown first), the shared sequences and the
+    // enabled job fields.
+    void setJobCount(std::int32_t n);
 
     MessageSink& sink_;
     FormListener* listener_ = nullptr;

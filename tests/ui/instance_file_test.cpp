@@ -17,6 +17,7 @@
 
 #include "model/errors.h"
 #include "model/float_errors.h"
+#include "model/generator_ranges.h"
 #include "model/instance_file.h"
 #include "model/number_text.h"
 #include "model/random_source.h"
@@ -47,16 +48,9 @@ std::string readText(const std::string& path)
     return s.str();
 }
 
-struct Ranges {
-    std::int32_t aMax;
-    float bMax;
-    std::int32_t eMax;
-    float LMax;
-};
 // The ranges in force at start and the four presets.
-constexpr Ranges kRanges[] = {
-    {1000, 0.1f, 10, 2.0f}, {500, 0.1f, 10, 2.0f}, {500, 0.05f, 100, 1.0f}, {1000, 0.001f, 4, 4.0f}, {10, 0.1f, 10, 0.1f},
-};
+constexpr GeneratorRanges kRanges[] = {GeneratorRanges{}, kPresetRanges[0], kPresetRanges[1], kPresetRanges[2],
+                                       kPresetRanges[3]};
 
 }  // namespace
 
@@ -66,7 +60,7 @@ constexpr Ranges kRanges[] = {
 // have, stand for every instance it can draw.
 TEST(InstanceFile, EveryDrawableInstanceComesBackBitForBit)
 {
-    for (const Ranges& range : kRanges) {
+    for (const GeneratorRanges& range : kRanges) {
         for (std::int32_t first = 0; first < 32768; first += kMaxJobs) {
             Instance drawn;
             drawn.n = kMaxJobs;
