@@ -36,7 +36,7 @@
 #include "solvers/fast_enumeration.h"
 #include "solvers/fast_sort.h"
 #include "solvers/genetic.h"
-#include "solvers/simd_level.h"
+#include "solvers/kernels.h"
 
 using namespace learnsched;
 
@@ -273,13 +273,14 @@ void BM_PassUp(benchmark::State& st)
 {
     problem = ProblemState{};
     problem.n = 20;
-    const auto table = CostTable::build(problem);
     const std::optional<SimdLevel> level =
         st.range(0) < 0 ? std::nullopt : std::optional<SimdLevel>(kLevels[st.range(0)]);
     if (level && skipUnsupported(st, *level)) return;
+    // (The portable level's table has no pass-up kernel: the plain pass.)
+    const auto table = CostTable::build(problem, kernelsOf(level.value_or(SimdLevel::Portable)));
     Stopwatch clock;
     for (auto _ : st) {
-        const EnumerationPassUp r = enumerationPassUp(*table, level);
+        const EnumerationPassUp r = enumerationPassUp(*table);
         benchmark::DoNotOptimize(r.best.back());
     }
     if (!level)
@@ -308,7 +309,7 @@ void BM_InitialWalk(benchmark::State& st)
         if (reference)
             buildInitialPopulation(s, random, population, evaluate);
         else
-            buildInitialPopulationFast(s, random, population, evaluate, nullptr, level);
+            buildInitialPopulationFast(s, random, population, evaluate, nullptr, kernelsOf(level));
         benchmark::DoNotOptimize(population.back().cmax);
     }
     if (reference)
@@ -324,11 +325,10 @@ void BM_EvaluateEight(benchmark::State& st)
 {
     problem = ProblemState{};
     problem.n = 20;
-    auto table = CostTable::build(problem);
     const bool single = st.range(0) < 0;
     const SimdLevel level = single ? SimdLevel::Portable : kLevels[st.range(0)];
     if (!single && skipUnsupported(st, level)) return;
-    table->useSimdLevel(level);
+    const auto table = CostTable::build(problem, kernelsOf(level));
     const std::vector<JobSeq16> orders = randomOrders(20, 1024);
     std::vector<Individual> records(1024);
     for (std::size_t k = 0; k < records.size(); ++k)

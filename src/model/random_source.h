@@ -14,13 +14,30 @@ inline constexpr std::uint32_t kRandomStartState = 22695478u;
 
 class RandomStream {
 public:
+    // One step of the generator: state <- state * kMultiplier + 1 (mod 2^32).
+    static constexpr std::uint32_t kMultiplier = 22695477u;
+
+    // k steps at once: state <- state * mul + add (mod 2^32).
+    struct Jump {
+        std::uint32_t mul = 1u;
+        std::uint32_t add = 0u;
+        constexpr std::uint32_t from(std::uint32_t state) const { return state * mul + add; }
+        // This jump followed by `then`.
+        constexpr Jump then(const Jump& then) const { return {mul * then.mul, add * then.mul + then.add}; }
+    };
+    static constexpr Jump jump(std::int64_t steps)
+    {
+        Jump j;
+        for (std::int64_t i = 0; i < steps; ++i) j = j.then(Jump{kMultiplier, 1u});
+        return j;
+    }
+
     explicit RandomStream(std::uint32_t state = kRandomStartState) : state_(state) {}
 
-    // state <- state * 22695477 + 1 (mod 2^32); returns bits 16..30 of the
-    // new state, a value in 0..32767.
+    // One step; returns bits 16..30 of the new state, a value in 0..32767.
     std::int32_t next15()
     {
-        state_ = state_ * 22695477u + 1u;
+        state_ = state_ * kMultiplier + 1u;
         return static_cast<std::int32_t>((state_ >> 16) & 0x7FFFu);
     }
     std::uint32_t state() const { return state_; }

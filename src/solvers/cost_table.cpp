@@ -71,7 +71,7 @@ long double CostTable::costBeyondTable(std::int32_t experienceSum, int job) cons
     return directCost(jobs_, experienceSum, job);
 }
 
-std::optional<CostTable> CostTable::build(const ProblemState& s)
+std::optional<CostTable> CostTable::build(const ProblemState& s, const Kernels& kernels)
 {
     if (!fastPathsApply(s)) return std::nullopt;
     CostTable t;
@@ -111,23 +111,8 @@ std::optional<CostTable> CostTable::build(const ProblemState& s)
             t.high_[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(E)] = uh;
             if (!(uh >= 0x1p-100)) t.positiveCosts_ = false;
         }
-    t.useSimdLevel(simdLevel());
+    t.kernels_ = &kernels;
     return t;
-}
-
-void CostTable::useSimdLevel(SimdLevel level)
-{
-    switch (level) {
-    case SimdLevel::Avx512:
-        kernel_ = evaluateEightAvx512;
-        break;
-    case SimdLevel::Avx2:
-        kernel_ = evaluateEightAvx2;
-        break;
-    case SimdLevel::Portable:
-        kernel_ = nullptr;
-        break;
-    }
 }
 
 }  // namespace learnsched

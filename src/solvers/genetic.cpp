@@ -89,47 +89,8 @@ void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Ind
     }
 }
 
-namespace {
-
-// The generator's step, state <- state * kMultiplier + 1, and the step taken
-// k times at once: state <- state * mul + add.
-constexpr std::uint32_t kMultiplier = 22695477u;
-struct Jump {
-    std::uint32_t mul;
-    std::uint32_t add;
-};
-Jump jumpOf(std::int64_t k)
-{
-    Jump j{1u, 0u};
-    for (std::int64_t i = 0; i < k; ++i) j = Jump{j.mul * kMultiplier, j.add * kMultiplier + 1u};
-    return j;
-}
-
-using WalkKernel = void (*)(const WalkLanes&, std::uint32_t, std::int8_t*, std::uint8_t*);
-
-WalkKernel walkKernel(SimdLevel level)
-{
-    switch (level) {
-    case SimdLevel::Avx512:
-        return walkBlockAvx512;
-    case SimdLevel::Avx2:
-        return walkBlockAvx2;
-    case SimdLevel::Portable:
-        break;
-    }
-    return walkBlockPortable;
-}
-
-}  // namespace
-
 void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
-                                const Evaluator& evaluate, ProgressGate* gate)
-{
-    buildInitialPopulationFast(s, random, population, evaluate, gate, simdLevel());
-}
-
-void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
-                                const Evaluator& evaluate, ProgressGate* gate, SimdLevel level)
+                                const Evaluator& evaluate, ProgressGate* gate, const Kernels& kernels)
 {
     const int n = s.n;
     if (n < 2 || n > kMaxJobs) {
@@ -142,14 +103,13 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
     // 1 + floor(r(n-1)/32768) > n div 2 exactly when r(n-1) >= (n div 2) * 32768,
     // that is when r >= ceil((n div 2) * 32768 / (n-1)).
     lanes.acceptFrom = ((n / 2) * 32768 + (n - 2)) / (n - 1);
-    const Jump record = jumpOf(trials);
-    lanes.laneMul[0] = 1u;
-    lanes.laneAdd[0] = 0u;
-    for (int r = 0; r < kWalkLanes; ++r) {
-        lanes.laneMul[r + 1] = lanes.laneMul[r] * record.mul;
-        lanes.laneAdd[r + 1] = lanes.laneAdd[r] * record.mul + record.add;
+    const RandomStream::Jump record = RandomStream::jump(trials);
+    RandomStream::Jump lane;  // r records' draws
+    for (int r = 0; r <= kWalkLanes; ++r) {
+        lanes.laneMul[r] = lane.mul;
+        lanes.laneAdd[r] = lane.add;
+        lane = lane.then(record);
     }
-    const WalkKernel kernel = walkKernel(level);
 
     // The last trial exchanges positions 0 and n-1: the record's genes at i
     // come from position `across[i]` after the other exchanges.
@@ -181,7 +141,7 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
         // block's first.
         if (gate && (first & 1023) == 0) gate->check(Phase::InitialPopulation, first, total);
         const int count = static_cast<int>(std::min<std::int64_t>(kWalkLanes, total - first));
-        kernel(lanes, blockState, from, acceptLast);
+        kernels.walk(lanes, blockState, from, acceptLast);
         for (int r = 0; r < count; ++r) {
             Individual& record = population[static_cast<std::size_t>(first + r)];
             JobSeq16 next = seq;

@@ -24,7 +24,7 @@
 #include "solvers/evaluator.h"
 #include "solvers/fast_sort.h"
 #include "solvers/progress_gate.h"
-#include "solvers/simd_level.h"
+#include "solvers/kernels.h"
 
 namespace learnsched {
 
@@ -71,12 +71,10 @@ void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Ind
 // s.bestSeq and s.workSeq are brought up to date after every record, so
 // whatever stops the walk leaves them as the reference leaves them. With a
 // table, records are evaluated four at a time, each batch before the next
-// progress check. The kernel of simdLevel(), or of the level given (which
-// must be supported).
+// progress check. The exchanges by the walk kernel of the table given.
 void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
-                                const Evaluator& evaluate, ProgressGate* gate = nullptr);
-void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
-                                const Evaluator& evaluate, ProgressGate* gate, SimdLevel level);
+                                const Evaluator& evaluate, ProgressGate* gate = nullptr,
+                                const Kernels& kernels = learnsched::kernels());
 
 // Exchanges two records whole, genes and cmax together.
 void swapIndividuals(Individual& x, Individual& y) noexcept;

@@ -17,7 +17,7 @@
 #include "solver_fixture.h"
 #include "solvers/fast_sort.h"
 #include "solvers/genetic.h"
-#include "solvers/simd_level.h"
+#include "solvers/kernels.h"
 
 using namespace learnsched;
 using namespace learnsched::testing;
@@ -59,8 +59,7 @@ void expectSameArrangement(const std::vector<float>& cmax, std::int32_t lo, std:
     for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx512}) {
         if (!simdLevelSupported(level)) continue;
         std::vector<Individual> fast = tagged(cmax);
-        FastPopulationSorter sorter;
-        sorter.useSimdLevel(level);
+        FastPopulationSorter sorter(kernelsOf(level));
         sorter.sort(fast, lo, hi);
         EXPECT_TRUE(sameRecords(literal, fast)) << what << ", " << simdLevelName(level);
     }
@@ -153,8 +152,7 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
             sorter.sort(fast, 0, c.size - 1);
             ASSERT_TRUE(sameRecords(population, fast))
                 << "n = " << c.n << ", population " << c.size << ", sort " << generation;
-            FastPopulationSorter portableSorter;
-            portableSorter.useSimdLevel(SimdLevel::Portable);
+            FastPopulationSorter portableSorter(kernelsOf(SimdLevel::Portable));
             portableSorter.sort(portable, 0, c.size - 1);
             ASSERT_TRUE(sameRecords(population, portable))
                 << "n = " << c.n << ", population " << c.size << ", sort " << generation << ", portable";

@@ -82,7 +82,7 @@ void expectSameWalk(const ProblemState& s, std::uint32_t state, std::size_t size
     for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx2, SimdLevel::Avx512}) {
         if (!simdLevelSupported(level)) continue;
         const WalkOutcome fast = walk(s, state, size, table, cancelFrom, [level](auto&&... args) {
-            buildInitialPopulationFast(args..., level);
+            buildInitialPopulationFast(args..., kernelsOf(level));
         });
         const std::string at = what + ", " + simdLevelName(level);
         EXPECT_TRUE(sameRecords(reference.records, fast.records)) << at;
