@@ -28,19 +28,20 @@ const Experiment& standard()
 void BM_StandardExperiment(benchmark::State& state)
 {
     const Experiment& ex = standard();
+    const StopToken never;
     std::map<std::string, Optimum> optima;
-    for (const auto& i : ex.instances) optima[i.id] = solverOptimum(i.jobs);
-    auto optimum = [&](const JobData& j) {
+    for (const auto& i : ex.instances) optima[i.id] = solverOptimum(i.jobs, never);
+    auto optimum = [&](const learnsched::Instance& j, const StopToken& stop) {
         for (const auto& i : ex.instances)
-            if (i.jobs == j) return optima.at(i.id);
-        return solverOptimum(j);
+            if (i.jobs.sameJobs(j)) return optima.at(i.id);
+        return solverOptimum(j, stop);
     };
     const std::string db =
         (std::filesystem::temp_directory_path() / ("bench-lab-" + std::to_string(::getpid()) + ".sqlite")).string();
     std::int64_t runs = 0;
     for (auto _ : state) {
         std::filesystem::remove(db);
-        Store store(db);
+        Store store(db, Store::Mode::Write);
         RunnerOptions opt;
         opt.jobs = static_cast<std::int32_t>(state.range(0));
         opt.progress = false;

@@ -11,6 +11,7 @@
 #include "lab/types.h"
 #include "model/errors.h"
 #include "model/instance.h"
+#include "model/instance_file.h"
 
 namespace learnsched::lab {
 
@@ -46,6 +47,18 @@ struct Experiment {
     std::int32_t smallestN() const;
 };
 
+// Bounds of a design, checked before anything is expanded.
+inline constexpr std::int64_t kMaxInstances = 100000;
+inline constexpr std::int64_t kMaxConfigurations = 100000;
+inline constexpr std::int64_t kMaxRuns = 100000000;
+inline constexpr std::int32_t kMaxReplications = 1000000;
+// The points of one external run's trace that are kept.
+inline constexpr std::int64_t kMaxTracePoints = 100000;
+// Above this n an instance must allow the fast exact search: the complete
+// search of every order (what instances with e_j < 1 or extreme values
+// need) takes hours from n = 11 on.
+inline constexpr std::int32_t kLargestFullSearch = 10;
+
 // Reads and checks an experiment file. Every error is a learnsched::Error
 // whose message starts with "FILE:LINE: ".
 Experiment loadExperiment(const std::string& path);
@@ -57,6 +70,20 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
 // jobs, or an empty text when they keep it as it is.
 std::string fieldRuleViolation(const Configuration& c, std::int32_t n);
 
+// Why a configuration cannot run on instances of smallestN jobs and more
+// (the window's rules, the run limits; for an external solver its name, its
+// command and its time limit), or an empty text.
+std::string configurationProblem(const Configuration& c, std::int32_t smallestN);
+
+// Why the exact optimum of an instance would need the search through all
+// its n! orders although n > kLargestFullSearch, naming the job and the
+// value; an empty text when the fast exact search applies or n is small.
+std::string optimumProblem(const Instance& jobs);
+
+// The plain name made from a file's name: every byte that is not a letter,
+// a digit, '-', '_' or '.' becomes '_', a leading '.' too, at most 100 bytes.
+std::string plainNameOf(std::string_view name);
+
 // The instances the window's "losuj" draws: the k-th (from 1) is the k-th
 // draw of n jobs after the random state was set to `seed`, under the ranges
 // of the preset (1..4), or of the window's start when preset is 0.
@@ -67,14 +94,6 @@ struct Ranges {
     float LMax = 2.0f;
 };
 Ranges presetRanges(int preset);
-std::vector<JobData> drawInstances(std::uint32_t seed, std::int32_t n, const Ranges& r, std::int32_t count);
-
-// Instance files (the model's format: '#' comments, n, then n lines
-// "a b e L"). Errors name the file and the line.
-JobData readInstanceText(std::string_view text, const std::string& sourceName);
-JobData readInstanceFileAt(const std::string& path);
-std::string instanceText(const JobData& j);
-JobData jobsOf(const Instance& i);
-Instance toInstance(const JobData& j);
+std::vector<Instance> drawInstances(std::uint32_t seed, std::int32_t n, const Ranges& r, std::int32_t count);
 
 }  // namespace learnsched::lab

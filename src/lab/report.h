@@ -11,21 +11,24 @@
 
 #include "lab/statistics.h"
 #include "lab/store.h"
+#include "lab/text.h"
 
 namespace learnsched::lab {
 
 double rpd(float cmax, float optimum);
 
-// Text of a number that reads back as exactly the same double.
-std::string exactText(double x);
 
 struct ConfigRow {
-    std::string config;
+    std::string config, solver;
     std::string n;  // "20", or "all" for the row over every n
     Configuration parameters;
     std::string pmx1, pmx2;  // the cut points the runs used, or "auto" where they differ
-    std::size_t runs = 0;
-    Summary ga, hybrid;
+    std::size_t runs = 0;   // ok runs, whose values the summaries hold
+    std::size_t allRuns = 0;
+    // Runs that are not ok, by status, and ok runs whose claimed Cmax is
+    // not their own.
+    std::size_t failed = 0, timeout = 0, invalid = 0, mismatch = 0;
+    Summary ga, hybrid;  // ga: the genetic best's RPD, or the solver's; hybrid: built-in runs only
     double gaSuccess = 0, hybridSuccess = 0, timeMean = 0;
     // Only on the rows over every n:
     std::optional<int> rank;
@@ -40,6 +43,9 @@ struct Report {
     std::size_t blocks = 0;        // instances in the Friedman test (all configurations run on them)
     TestResult friedman;
     std::string best;              // the configuration ranked first
+    // Instances on which a configuration had a run that was not ok, where
+    // it got that instance's worst rank.
+    std::size_t worstRanked = 0;
 };
 
 Report buildReport(const Store& store);
@@ -47,6 +53,10 @@ std::string reportText(const Report& r);
 void writeReportCsv(const Report& r, const std::string& path);
 
 void writeRunsCsv(const Store& store, const std::string& path);
+// Every instance into DIR/ID.txt (created as needed), in the instance file
+// format with the source and the optimum in comment lines. Returns the
+// files written.
+std::vector<std::string> exportInstances(const Store& store, const std::string& dir);
 void writeTracesCsv(const Store& store, const std::string& path);
 
 // The data behind the plots, per configuration in the file's order.

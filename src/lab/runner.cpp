@@ -1,30 +1,35 @@
 #include "lab/runner.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "model/errors.h"
+#include "model/files.h"
 #include "solvers/commands.h"
 
 namespace learnsched::lab {
 
 namespace {
-// Lock-free, so that a signal handler may set it.
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
-
-void requestStop(int signalNumber) noexcept { stopSignal.store(signalNumber != 0 ? signalNumber : -1); }
-
-int stopRequested() noexcept { return stopSignal.load(); }
 
 Shard parseShard(const std::string& text)
 {
@@ -78,37 +83,52 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     const auto start = Clock::now();
     auto since = [&](Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); };
     const std::int32_t jobs = opt.jobs > 0 ? opt.jobs : defaultJobs();
+    const StopToken never;
+    const StopToken& stopToken = opt.stop ? *opt.stop : never;
+    auto stopRequested = [&stopToken] { return stopToken.requested(); };
 
     store.bindExperiment(ex, experimentPath);
     RunnerSummary sum;
-    const auto stored = store.storedRuns(ex);
+    std::set<RunId> stored, again;
+    for (const auto& r : store.runs()) {
+        const RunId id{r.instance, r.config, r.replicate};
+        if (opt.retryFailed && !r.ok()) again.insert(id);
+        else stored.insert(id);
+    }
     std::vector<std::int64_t> todo;
     std::vector<bool> instanceNeeded(ex.instances.size(), false);
     for (std::int64_t i = 0; i < ex.runCount(); ++i) {
         if (!opt.shard.contains(i)) continue;
         ++sum.inShard;
-        instanceNeeded[static_cast<std::size_t>(ex.keyOf(i).instance)] = true;
-        if (stored[static_cast<std::size_t>(i)]) ++sum.skipped;
-        else todo.push_back(i);
+        const RunKey k = ex.keyOf(i);
+        instanceNeeded[static_cast<std::size_t>(k.instance)] = true;
+        if (stored.count({ex.instances[static_cast<std::size_t>(k.instance)].id,
+                          ex.configurations[static_cast<std::size_t>(k.config)].id, k.replicate}))
+            ++sum.skipped;
+        else
+            todo.push_back(i);
     }
 
     // The optimum of every instance this shard touches, once, in parallel
     // over the instances.
     {
-        const auto have = store.instances();
+        std::map<std::string, bool> known;
+        for (const auto& i : store.instances()) known[i.id] = i.optimum.has_value();
         std::vector<std::size_t> missing;
         for (std::size_t i = 0; i < ex.instances.size(); ++i)
-            if (instanceNeeded[i] && !have[i].optimum) missing.push_back(i);
+            if (instanceNeeded[i] && !known[ex.instances[i].id]) missing.push_back(i);
         std::atomic<std::size_t> next{0};
         std::mutex m;
         std::exception_ptr failure;
         std::vector<std::pair<std::size_t, Optimum>> found;
         auto worker = [&] {
-            for (std::size_t k; (k = next++) < missing.size();) {
+            for (std::size_t k; !stopRequested() && (k = next++) < missing.size();) {
                 try {
-                    Optimum o = optimum(ex.instances[missing[k]].jobs);
+                    Optimum o = optimum(ex.instances[missing[k]].jobs, stopToken);
                     std::lock_guard lock(m);
                     found.emplace_back(missing[k], std::move(o));
+                } catch (const CommandCancelled&) {
+                    break;
                 } catch (...) {
                     std::lock_guard lock(m);
                     if (!failure) failure = std::current_exception();
@@ -123,6 +143,12 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
         for (auto& t : pool) t.join();
         for (const auto& [i, o] : found) store.putOptimum(ex.instances[i].id, o);
         if (failure) std::rethrow_exception(failure);
+        if (stopRequested()) {
+            // No run starts without its optimum.
+            sum.seconds = since(start);
+            sum.stopped = true;
+            return sum;
+        }
     }
 
     ProgressReporter progress(opt.progress, ::isatty(2) != 0);
@@ -133,20 +159,29 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     std::vector<RunRecord> pending;
     std::exception_ptr failure;
     std::int32_t running = 0;
+    std::int64_t notOk = 0;
+    bool failureLimit = false;
 
     auto worker = [&] {
         for (std::size_t k; !stop && !stopRequested() && (k = next++) < todo.size();) {
             RunRecord rec;
-            rec.key = ex.keyOf(todo[k]);
-            rec.seed = ex.seedOf(rec.key);
-            const auto& inst = ex.instances[rec.key.instance].jobs;
-            const auto& cfg = ex.configurations[rec.key.config];
-            rec.pmx1 = cfg.pmxStartFor(inst.n);
+            const RunKey key = ex.keyOf(todo[k]);
+            rec.seed = ex.seedOf(key);
+            const auto& inst = ex.instances[static_cast<std::size_t>(key.instance)];
+            const auto& cfg = ex.configurations[static_cast<std::size_t>(key.config)];
+            rec.instance = inst.id;
+            rec.config = cfg.id;
+            rec.replicate = key.replicate;
+            rec.pmx1 = cfg.pmxStartFor(inst.jobs.n);
             rec.pmx2 = rec.pmx1 + 2;
+            rec.replaces = again.count({rec.instance, rec.config, rec.replicate}) != 0;
             try {
                 const auto t0 = Clock::now();
-                rec.outcome = run(inst, cfg, rec.seed);
+                const double cpu0 = threadCpuSeconds();
+                rec.outcome = run(inst.jobs, cfg, rec.seed, stopToken);
                 rec.outcome.timeS = since(t0);
+                // An external solver's run counts its own processes' time.
+                if (cfg.builtIn()) rec.outcome.cpuS = threadCpuSeconds() - cpu0;
             } catch (const CommandCancelled&) {
                 // Asked to stop: the run in flight is dropped, whole.
                 break;
@@ -154,7 +189,7 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
                 // Named by its key and seed, so that it can be replayed.
                 std::lock_guard lock(m);
                 if (!failure)
-                    failure = std::make_exception_ptr(Error("przebieg " + ex.runKeyText(rec.key) + " (seed " +
+                    failure = std::make_exception_ptr(Error("przebieg " + ex.runKeyText(key) + " (seed " +
                                                             std::to_string(rec.seed) + "): " + e.what()));
                 stop = true;
                 cv.notify_all();
@@ -167,6 +202,10 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
                 break;
             }
             std::lock_guard lock(m);
+            if (rec.outcome.status != RunStatus::Ok && opt.maxFailures > 0 && ++notOk >= opt.maxFailures) {
+                failureLimit = true;
+                stop = true;
+            }
             pending.push_back(std::move(rec));
             cv.notify_all();
         }
@@ -203,8 +242,17 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
                 batch.swap(pending);
                 lock.unlock();
                 try {
-                    store.putRuns(ex, batch);
+                    store.putRuns(batch);
                     sum.completed += static_cast<std::int64_t>(batch.size());
+                    // The first runs that went wrong are named at once; all
+                    // are in the store and the report.
+                    for (const auto& r : batch) {
+                        if (r.outcome.status == RunStatus::Ok) continue;
+                        if (++sum.notOk <= 10 && opt.progress)
+                            std::fprintf(stderr, "%sprzebieg %s %s %d: %s: %s\n", ::isatty(2) ? "\r" : "",
+                                         r.instance.c_str(), shownText(r.config, 60).c_str(), r.replicate,
+                                         statusName(r.outcome.status), shownText(r.outcome.message, 300).c_str());
+                    }
                 } catch (...) {
                     if (!writeFailure) writeFailure = std::current_exception();
                     stop = true;
@@ -222,6 +270,7 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     progress.update(sum.completed, static_cast<std::int64_t>(todo.size()), since(runStart), true);
     sum.seconds = since(start);
     sum.stopped = stopRequested() != 0 && sum.skipped + sum.completed < sum.inShard;
+    sum.failureLimit = failureLimit;
     if (writeFailure) std::rethrow_exception(writeFailure);
     if (failure) std::rethrow_exception(failure);
     return sum;

@@ -26,6 +26,16 @@ struct RunnerOptions {
     std::int32_t batchRuns = 64;   // a batch is written when it holds this many runs
     double batchSeconds = 2.0;     // or when its oldest run waited this long
     bool progress = true;          // report on stderr
+    // Asked to end early: no run starts after it, the runs in flight end at
+    // their next cancel check and are not stored, and every run that had
+    // finished is written before runExperiment returns. None: never.
+    const StopToken* stop = nullptr;
+    // Ends the experiment (as a stop does) once this many runs were not ok
+    // (failed, timeout, invalid); 0: never.
+    std::int64_t maxFailures = 0;
+    // Runs again the stored runs that are not ok (they stay stored until
+    // their new result replaces them).
+    bool retryFailed = false;
 };
 
 struct RunnerSummary {
@@ -33,17 +43,10 @@ struct RunnerSummary {
     std::int64_t skipped = 0;    // already stored
     std::int64_t completed = 0;  // run now
     double seconds = 0;
-    bool stopped = false;        // ended early by requestStop
+    bool stopped = false;        // ended early by the stop token
+    std::int64_t notOk = 0;      // runs of now that were not ok
+    bool failureLimit = false;   // ended early by maxFailures
 };
-
-// Asks the experiment that is running to end early: no run starts after it,
-// the runs in flight end at their next cancel check and are not stored, and
-// every run that had finished is written before runExperiment returns.
-// Async-signal-safe, so a SIGINT or SIGTERM handler may call it; the number
-// is the signal's (any non-zero value).
-void requestStop(int signalNumber) noexcept;
-// The number given to requestStop, or 0 when no stop was asked for.
-int stopRequested() noexcept;
 
 // Progress text: a bar redrawn in place on a terminal, a plain line every
 // few seconds otherwise.

@@ -1,7 +1,8 @@
 #include "lab/solver_run.h"
 
 #include "lab/experiment.h"
-#include "lab/runner.h"
+#include "lab/external_solver.h"
+#include "lab/text.h"
 #include "model/instance.h"
 #include "model/random_source.h"
 #include "solvers/compute.h"
@@ -11,23 +12,27 @@ namespace learnsched::lab {
 namespace {
 
 template <typename Seq>
-std::string orderText(const Seq& s, int n)
+std::string orderOf(const Seq& s, int n)
 {
-    std::string t;
-    for (int i = 0; i < n; ++i) t += (i ? " " : "") + std::to_string(static_cast<int>(s[i]));
-    return t;
+    std::vector<int> order;
+    for (int i = 0; i < n; ++i) order.push_back(static_cast<int>(s[static_cast<std::size_t>(i)]));
+    return orderText(order);
 }
 
 // Keeps no text; a stop asked of the experiment cancels the run at its next
 // check.
 class StopAwareOutput : public DiscardOutput {
 public:
-    bool cancelRequested() override { return stopRequested() != 0; }
+    explicit StopAwareOutput(const StopToken& stop) : stop_(stop) {}
+    bool cancelRequested() override { return stop_.requested() != 0; }
+
+private:
+    const StopToken& stop_;
 };
 
 }  // namespace
 
-RunOutcome solverRun(const JobData& jobs, const Configuration& c, std::uint32_t seed)
+RunOutcome solverRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop)
 {
     RunParameters p;
     p.populationSize = c.los;
@@ -37,28 +42,35 @@ RunOutcome solverRun(const JobData& jobs, const Configuration& c, std::uint32_t 
     p.pmxEnd = p.pmxStart + 2;
     p.mutationThreshold = c.pmutacji;
     RandomStream random(seed);
-    StopAwareOutput out;
-    const ComputeResult r = computeRun(toInstance(jobs), p, random, out);
+    StopAwareOutput out(stop);
+    const ComputeResult r = computeRun(jobs, p, random, out);
     RunOutcome o;
     o.heuristicCmax = r.heuristic.value;
-    o.heuristicOrder = orderText(r.heuristic.order, jobs.n);
+    o.heuristicOrder = orderOf(r.heuristic.order, jobs.n);
     o.gaCmax = r.genetic.report.shown[0].cmax;
-    o.gaOrder = orderText(r.genetic.report.shown[0].genes, jobs.n);
+    o.gaOrder = orderOf(r.genetic.report.shown[0].genes, jobs.n);
     o.hybridCmax = r.descent.value;
-    o.hybridOrder = orderText(r.descent.seq, jobs.n);
+    o.hybridOrder = orderOf(r.descent.seq, jobs.n);
+    o.cmax = o.gaCmax;
+    o.order = o.gaOrder;
     o.trace.reserve(r.genetic.trace.size());
     for (const auto& t : r.genetic.trace) o.trace.push_back({t.generation, t.best, t.mean, t.worst});
     return o;
 }
 
-Optimum solverOptimum(const JobData& jobs)
+RunOutcome labRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop)
 {
-    DiscardOutput out;
-    const EnumerationResult r = enumerationRun(toInstance(jobs), out);
-    return {r.value, orderText(r.order, jobs.n)};
+    return c.builtIn() ? solverRun(jobs, c, seed, stop) : externalRun(jobs, c, seed, stop);
 }
 
-std::string replaySteps(const std::string& instanceFile, const JobData& jobs, const Configuration& c,
+Optimum solverOptimum(const Instance& jobs, const StopToken& stop)
+{
+    StopAwareOutput out(stop);
+    const EnumerationResult r = enumerationRun(jobs, out);
+    return {r.value, orderOf(r.order, jobs.n)};
+}
+
+std::string replaySteps(const std::string& instanceFile, const Instance& jobs, const Configuration& c,
                         std::uint32_t seed)
 {
     // The pool is checked against the population when its field is left,
@@ -66,7 +78,7 @@ std::string replaySteps(const std::string& instanceFile, const JobData& jobs, co
     // current value is refused, so the field set is the one that cannot
     // collide with the cut points the job count has just put in place.
     const std::int32_t x = c.pmxStartFor(jobs.n);
-    std::string s = "load " + instanceFile + " set los " + std::to_string(c.los) + " set lpokolen " +
+    std::string s = "load " + shellQuote(instanceFile) + " set los " + std::to_string(c.los) + " set lpokolen " +
                     std::to_string(c.lpokolen) + " set prodzicielska " + std::to_string(c.prodzicielska);
     if (x != jobs.n / 2 - 1) {
         if (x != jobs.n / 2 + 1) s += " set pmx1 " + std::to_string(x);

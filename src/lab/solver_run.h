@@ -9,11 +9,16 @@ namespace learnsched::lab {
 
 // One run: the first compute command of a fresh window holding this
 // instance and configuration, after the random state was set to `seed`.
-RunOutcome solverRun(const JobData& jobs, const Configuration& c, std::uint32_t seed);
+// The built-in genetic algorithm's configurations only.
+RunOutcome solverRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop);
+// One run of any configuration: the built-in one above, or an external
+// solver's (externalRun).
+RunOutcome labRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop);
 // The complete enumeration of the instance.
-Optimum solverOptimum(const JobData& jobs);
-// The learnsched-cli steps that replay the run from the instance's file.
-std::string replaySteps(const std::string& instanceFile, const JobData& jobs, const Configuration& c,
+Optimum solverOptimum(const Instance& jobs, const StopToken& stop);
+// The learnsched-cli steps that replay the run from the instance's file,
+// each word quoted for the shell.
+std::string replaySteps(const std::string& instanceFile, const Instance& jobs, const Configuration& c,
                         std::uint32_t seed);
 
 }  // namespace learnsched::lab

@@ -4,13 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "model/errors.h"
+#include "model/files.h"
 
 namespace learnsched {
 
@@ -52,12 +53,18 @@ bool readSingle(std::string_view text, float& value)
     const char* last = first + text.size();
     auto [end, ec] = std::from_chars(first, last, value);
     if (ec == std::errc::result_out_of_range && end == last) {
-        // A value below the smallest normal single (a subnormal, or one that
-        // rounds to zero): the double nearest to the text is normal, and
-        // rounding it once more lands on the single nearest to the text.
-        double wide = 0;
-        const auto [wideEnd, wideEc] = std::from_chars(first, last, wide);
-        if (wideEc != std::errc() || wideEnd != last || std::fabs(wide) > 1.0) return false;
+        // Out of range either way. Above the largest single it is refused;
+        // below the smallest (a subnormal, or a value that rounds to zero,
+        // however many digits its exponent has) it takes the single nearest
+        // to the text: the extended value nearest to the text is exact
+        // enough for that, and anything beyond even its range is a zero of
+        // the text's sign.
+        // The "C" locale's point, whatever the process's locale says.
+        static const locale_t plain = ::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+        const std::string copy(text);
+        char* wideEnd = nullptr;
+        const long double wide = ::strtold_l(copy.c_str(), &wideEnd, plain);
+        if (wideEnd != copy.c_str() + copy.size() || std::fabs(wide) > 1.0L) return false;
         value = static_cast<float>(wide);
         return true;
     }
@@ -69,11 +76,14 @@ bool readSingle(std::string_view text, float& value)
     throw Error(name + ", wiersz " + std::to_string(line) + ": " + what);
 }
 
-std::string quoted(std::string_view text)
+std::string quoted(std::string_view text) { return "\u201e" + shownText(text, 40) + "\u201d"; }
+
+// The line without a trailing comment: '#' starts a comment wherever it
+// stands, since no field of the format contains one.
+std::string_view withoutComment(std::string_view line)
 {
-    std::string shown(text.substr(0, 40));
-    if (text.size() > 40) shown += "\u2026";
-    return "\u201e" + shown + "\u201d";
+    const auto hash = line.find('#');
+    return hash == std::string_view::npos ? line : line.substr(0, hash);
 }
 
 }  // namespace
@@ -95,7 +105,8 @@ Instance parseInstanceText(std::string_view text, const std::string& name)
     instance.L.fill(0);
     int jobs = -1;  // job lines read; -1 until n has been read
     int lineNumber = 0;
-    std::size_t pos = 0;
+    // Editors on Windows start a UTF-8 file with a byte-order mark.
+    std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
@@ -103,8 +114,7 @@ Instance parseInstanceText(std::string_view text, const std::string& name)
         pos = end + 1;
         ++lineNumber;
         if (line.find('\0') != std::string_view::npos) refuse(name, lineNumber, "znak NUL: to nie jest plik tekstowy");
-        if (!line.empty() && line[0] == '#') continue;
-        const std::vector<std::string_view> f = fieldsOf(line);
+        const std::vector<std::string_view> f = fieldsOf(withoutComment(line));
         if (f.empty()) continue;
         if (jobs < 0) {
             std::int32_t n = 0;
@@ -150,12 +160,7 @@ Instance parseInstanceText(std::string_view text, const std::string& name)
 
 Instance readInstanceFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("Nie można otworzyć pliku " + path + ": " + std::strerror(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) throw Error("Nie można odczytać pliku " + path + ": " + std::strerror(errno));
-    return parseInstanceText(content.str(), path);
+    return parseInstanceText(readRegularFile(path), shownText(path));
 }
 
 std::string instanceText(const Instance& instance)
@@ -171,18 +176,7 @@ std::string instanceText(const Instance& instance)
 
 void writeInstanceFile(const std::string& path, const Instance& instance)
 {
-    const std::string text = instanceText(instance);
-    const std::string temporary = path + ".tmp";
-    auto fail = [&](const char* what, int error) {
-        std::remove(temporary.c_str());
-        throw Error(std::string(what) + path + ": " + std::strerror(error));
-    };
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) throw Error("Nie można zapisać pliku " + path + ": " + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int writeError = errno;
-    if (std::fclose(f) != 0 || !written) fail("Nie można zapisać pliku ", written ? errno : writeError);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) fail("Nie można zapisać pliku ", errno);
+    writeFileAtomically(path, instanceText(instance));
 }
 
 }  // namespace learnsched

@@ -3,7 +3,9 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <string>
 
+#include "model/instance_file.h"
 #include "model/power.h"
 
 namespace learnsched {
@@ -23,28 +25,50 @@ std::int64_t largestExperienceSum(const ProblemState& s)
 
 }  // namespace
 
-bool fastPathsApply(const ProblemState& s)
+std::string fastPathObstacle(const ProblemState& s)
 {
-    if (s.n < 1 || s.n > kMaxJobs) return false;
+    if (s.n < 1 || s.n > kMaxJobs) return "n = " + std::to_string(s.n) + " (dozwolone od 1 do 20)";
+    auto job = [](int j) { return "zadanie " + std::to_string(j + 1) + ": "; };
+    for (int j = 0; j < s.n; ++j)
+        if (s.e[j] < 1) return job(j) + "e = " + std::to_string(s.e[j]) + " (mniej niż 1)";
     const std::int64_t maxExperience = largestExperienceSum(s);
-    if (maxExperience < 1 || maxExperience > kCostTableMaxExperience) return false;
+    if (maxExperience > kCostTableMaxExperience) {
+        int j = 0;
+        for (int k = 1; k < s.n; ++k)
+            if (s.e[k] > s.e[j]) j = k;
+        return job(j) + "e = " + std::to_string(s.e[j]) + " (n × e przekracza " +
+               std::to_string(kCostTableMaxExperience) + ")";
+    }
 
     // |u(j, E)| <= |a_j| + |b_j| * E^L_j <= |a_j| + |b_j| * max(1, maxE^L_j)
     // for 1 <= E <= maxE. Every comparison is written so that a
     // not-a-number fails it.
     const long double largestBase = static_cast<long double>(maxExperience);
     long double largestCost = 0;
+    int largestJob = 0;
     for (int j = 0; j < s.n; ++j) {
         const long double a = s.a[j], b = s.b[j], L = s.L[j];
-        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(L)) return false;
+        if (!std::isfinite(a)) return job(j) + "a nie jest skończoną liczbą";
+        if (!std::isfinite(b)) return job(j) + "b nie jest skończoną liczbą";
+        if (!std::isfinite(L)) return job(j) + "L nie jest skończoną liczbą";
         const long double power = L > 0 ? std::pow(largestBase, L) : 1.0L;
-        if (!(power <= 0x1p1000L)) return false;
+        if (!(power <= 0x1p1000L)) return job(j) + "L = " + shortestText(s.L[j]) + " (E^L poza zakresem)";
         const long double bound = std::fabs(a) + std::fabs(b) * power;
-        if (!(bound <= static_cast<long double>(FLT_MAX))) return false;
-        if (bound > largestCost) largestCost = bound;
+        if (!(bound <= static_cast<long double>(FLT_MAX)))
+            return job(j) + "a = " + shortestText(s.a[j]) + ", b = " + shortestText(s.b[j]) +
+                   " (|a| + |b|·E^L poza zakresem pojedynczej precyzji)";
+        if (bound > largestCost) {
+            largestCost = bound;
+            largestJob = j;
+        }
     }
-    return largestCost * s.n <= static_cast<long double>(FLT_MAX) / 4;
+    if (!(largestCost * s.n <= static_cast<long double>(FLT_MAX) / 4))
+        return job(largestJob) + "a = " + shortestText(s.a[largestJob]) + ", b = " + shortestText(s.b[largestJob]) +
+               " (suma czasów mogłaby przekroczyć zakres pojedynczej precyzji)";
+    return {};
 }
+
+bool fastPathsApply(const ProblemState& s) { return fastPathObstacle(s).empty(); }
 
 long double CostTable::powerOf(const ProblemState& s, std::int32_t experienceSum, int job)
 {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/problem_state.h"
@@ -43,6 +44,9 @@ inline constexpr std::int32_t kCostTableMaxExperience = 65535;
 // Under these conditions the direct evaluation of any sequence of job
 // indices in 0..n-1 reports nothing and raises nothing.
 bool fastPathsApply(const ProblemState& s);
+// Why fastPathsApply is false, naming the first job (from 1) and the value
+// that stands in the way, in Polish; an empty text when it is true.
+std::string fastPathObstacle(const ProblemState& s);
 
 class CostTable {
 public:

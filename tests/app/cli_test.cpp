@@ -1,6 +1,8 @@
 // End-to-end runs of the headless driver: a fresh process per run, as a
 // scripted experiment would start it.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -378,12 +380,40 @@ TEST(Driver, FilesThatCannotBeReadOrWrittenAreErrorsAndTheSessionGoesOn)
 {
     const DriverRun r = cli({"load", "/nonexistent/x.txt", "save", "/nonexistent/dir/x.txt", "set", "MaskEdit1", "6",
                              "enumerate", "print"});
-    ASSERT_EQ(r.exitCode, 0);
+    // The later steps ran; the failures still show in the exit code.
+    ASSERT_EQ(r.exitCode, 1);
     const auto lines = r.lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("error: Nie można otworzyć pliku /nonexistent/x.txt: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("error: Nie można zapisać pliku /nonexistent/dir/x.txt: ", 0), 0u) << lines[1];
     EXPECT_EQ(r.fields().at("PZCmax"), "2571.74243164063");
+    // A directory, a device and a FIFO are refused at once, each as what it
+    // is, never read as an empty file or waited on.
+    const std::string fifo = ::testing::TempDir() + "cli-fifo-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const DriverRun odd = cli({"load", "/tmp", "load", "/dev/zero", "load", fifo, "save", "/dev/null", "print"});
+    ::unlink(fifo.c_str());
+    EXPECT_EQ(odd.exitCode, 1);
+    const auto oddLines = odd.lines();
+    ASSERT_GE(oddLines.size(), 4u);
+    EXPECT_NE(oddLines[0].find("to jest katalog"), std::string::npos) << oddLines[0];
+    EXPECT_NE(oddLines[1].find("to nie jest zwykły plik"), std::string::npos) << oddLines[1];
+    EXPECT_NE(oddLines[2].find("to nie jest zwykły plik"), std::string::npos) << oddLines[2];
+    EXPECT_NE(oddLines[3].find("Nie można zapisać pliku /dev/null: to nie jest zwykły plik"), std::string::npos)
+        << oddLines[3];
+    EXPECT_EQ(odd.fields().at("MaskEdit1"), "10");  // nothing loaded
+    // A save keeps the old file's permissions and leaves nothing beside it.
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("cli-save-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string target = (dir / "x.txt").string();
+    std::ofstream(target) << "old";
+    ::chmod(target.c_str(), 0640);
+    EXPECT_EQ(cli({"save", target}).exitCode, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(dir);
 }
 
 // setb/setL values of any length the system lets through one argument

@@ -1,7 +1,8 @@
 # Installs the build in BUILD_DIR into the scratch prefix PREFIX and checks
 # that every program of PROGRAMS is in bin/ with its manual page (MANUALS:
 # ON when help2man made them), the window's desktop entry and icon (WINDOW),
-# and the copyright and changelog in share/doc/learnsched/. Then runs the
+# and the copyright, the changelog and the solver protocol in
+# share/doc/learnsched/. Then runs the
 # installed learnsched-cli --version, which must name VERSION.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAMS=a,b -DMANUALS=ON -DWINDOW=ON
 #         -DVERSION=... [-DDESKTOP_FILE_VALIDATE=...] -P check_install.cmake
@@ -13,7 +14,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
 
-set(expected share/doc/learnsched/copyright share/doc/learnsched/changelog.gz)
+set(expected share/doc/learnsched/copyright share/doc/learnsched/changelog.gz
+             share/doc/learnsched/solver-protocol.md)
 foreach(program IN LISTS PROGRAMS)
   list(APPEND expected bin/${program})
   if(MANUALS)

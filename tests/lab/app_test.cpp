@@ -14,10 +14,12 @@
 #include <sstream>
 
 #include "lab/store.h"
+#include "model/files.h"
 
 #ifdef LEARNSCHED_LAB
 
 using namespace learnsched::lab;
+using learnsched::countText;
 
 namespace {
 
@@ -79,13 +81,13 @@ lpokolen = [3, 5]
 
 std::string allButTimes(const std::string& db)
 {
-    Store s(db);
+    Store s(db, Store::Mode::Read);
     std::ostringstream out;
     out.precision(17);
     for (const auto& i : s.instances()) out << i.id << " " << (i.optimum ? i.optimum->cmax : -1.0f) << "\n";
     for (const auto& r : s.runs())
-        out << r.instance << " " << r.config << " " << r.replicate << " " << r.seed << " " << r.heuristicCmax << " "
-            << r.gaCmax << " " << r.hybridCmax << "\n";
+        out << r.instance << " " << r.config << " " << r.replicate << " " << r.seed << " " << r.outcome.heuristicCmax << " "
+            << r.outcome.gaCmax << " " << r.outcome.hybridCmax << "\n";
     for (const auto& t : s.traces())
         out << t.instance << t.config << t.replicate << " " << t.row.generation << " " << t.row.best << " "
             << t.row.mean << " " << t.row.worst << "\n";
@@ -98,12 +100,12 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
 {
     Result r = lab("run e.toml --db all.sqlite --jobs 2");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("gotowe: 48 przebiegów wykonanych"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gotowe: wykonano 48 przebiegów"), std::string::npos) << r.err;
 
     // Re-running skips everything.
     r = lab("run e.toml --db all.sqlite --jobs 1");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("gotowe: 0 przebiegów wykonanych, 48 już w bazie"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gotowe: wykonano 0 przebiegów, już w bazie: 48"), std::string::npos) << r.err;
 
     for (int i = 0; i < 3; ++i) {
         r = lab("run e.toml --quiet --jobs 1 --db shard-" + std::to_string(i) + ".sqlite --shard " + std::to_string(i) + "/3");
@@ -141,8 +143,8 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
     std::getline(runs, line);
     EXPECT_EQ(line,
               "instance,n,config,replicate,seed,los,lpokolen,prodzicielska,pmx1,pmx2,pmutacji,heuristic_cmax,ga_cmax,"
-              "hybrid_cmax,optimum,ga_rpd,hybrid_rpd,ga_hit,hybrid_hit,time_s");
-    Store store(path("all.sqlite"));
+              "hybrid_cmax,optimum,ga_rpd,hybrid_rpd,ga_hit,hybrid_hit,time_s,solver,status,cmax,rpd,claimed_cmax,order");
+    Store store(path("all.sqlite"), Store::Mode::Read);
     const auto stored = store.runs();
     std::size_t k = 0;
     for (; std::getline(runs, line); ++k) {
@@ -150,13 +152,13 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
         std::vector<std::string> cell;
         std::istringstream cs(line);
         for (std::string c; std::getline(cs, c, ',');) cell.push_back(c);
-        ASSERT_EQ(cell.size(), 20u) << line;
+        ASSERT_EQ(cell.size(), 26u) << line;
         EXPECT_EQ(cell[0], stored[k].instance);
         EXPECT_EQ(std::stoul(cell[4]), stored[k].seed);
         // Read back exactly.
-        EXPECT_EQ(std::strtod(cell[12].c_str(), nullptr), static_cast<double>(stored[k].gaCmax)) << cell[12];
-        EXPECT_EQ(std::strtod(cell[14].c_str(), nullptr), static_cast<double>(stored[k].optimum)) << cell[14];
-        EXPECT_EQ(std::strtod(cell[19].c_str(), nullptr), stored[k].timeS) << cell[19];
+        EXPECT_EQ(std::strtod(cell[12].c_str(), nullptr), static_cast<double>(stored[k].gaCmax())) << cell[12];
+        EXPECT_EQ(std::strtod(cell[14].c_str(), nullptr), static_cast<double>(*stored[k].optimum)) << cell[14];
+        EXPECT_EQ(std::strtod(cell[19].c_str(), nullptr), stored[k].outcome.timeS) << cell[19];
         EXPECT_GE(std::strtod(cell[15].c_str(), nullptr), 0.0);
     }
     EXPECT_EQ(k, 48u);
@@ -183,9 +185,9 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
         for (std::string l; std::getline(lines, l);)
             if (auto eq = l.find('='); eq != std::string::npos) field[l.substr(0, eq)] = l.substr(eq + 1);
         auto single = [](const std::string& t) { return static_cast<float>(std::strtold(t.c_str(), nullptr)); };
-        EXPECT_EQ(single(field["HCmax"]), row.heuristicCmax) << steps;
-        EXPECT_EQ(single(field["GCmax"]), row.gaCmax) << steps;
-        EXPECT_EQ(single(field["SGCmax"]), row.hybridCmax) << steps;
+        EXPECT_EQ(single(field["HCmax"]), row.outcome.heuristicCmax) << steps;
+        EXPECT_EQ(single(field["GCmax"]), row.outcome.gaCmax) << steps;
+        EXPECT_EQ(single(field["SGCmax"]), row.outcome.hybridCmax) << steps;
         EXPECT_EQ(field["MaskEdit1"], "7");
     }
 #endif
@@ -215,7 +217,7 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
     std::ofstream(path("e.toml"), std::ios::app) << "pmutacji = [10, 20]\n";
     r = lab("run e.toml --db all.sqlite");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("innego eksperymentu"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("konfiguracja c2 w bazie ma inne parametry"), std::string::npos) << r.err;
     r = lab("report nothing.sqlite");
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(std::filesystem::exists(path("nothing.sqlite")));
@@ -225,6 +227,7 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
 // experiment with every finished run stored and the signal's exit code; the
 // same command then runs only the rest. A report that cannot be written is
 // a failure.
+// ctest-labels: threads
 TEST_F(LabApp, AStopSignalKeepsTheFinishedRunsAndTheSameCommandCompletesThem)
 {
     std::ofstream(path("long.toml")) << R"([experiment]
@@ -265,20 +268,24 @@ lpokolen = [30]
         EXPECT_NE(read(err).find("przerwano"), std::string::npos) << read(err);
         std::size_t stored = 0;
         {
-            Store s(db);
+            Store s(db, Store::Mode::Read);
             stored = s.runs().size();
         }
         ASSERT_LT(stored, 160u) << "the experiment ended before the signal";
-        const std::string kept = ", " + std::to_string(stored) + " już w bazie";
-        EXPECT_NE(read(err).find(std::to_string(stored) + " przebiegów wykonanych i zapisanych"), std::string::npos)
+        const std::string kept = ", już w bazie: " + std::to_string(stored);
+        EXPECT_NE(read(err).find("wykonano i zapisano " + countText(static_cast<long long>(stored), "przebieg",
+                                                                      "przebiegi", "przebiegów")),
+                  std::string::npos)
             << read(err);
 
         Result r = lab("run long.toml --quiet --jobs 2 --db " + db);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_NE(r.err.find("gotowe: " + std::to_string(160 - stored) + " przebiegów wykonanych" + kept),
+        EXPECT_NE(r.err.find("gotowe: wykonano " +
+                             countText(static_cast<long long>(160 - stored), "przebieg", "przebiegi", "przebiegów") +
+                             kept),
                   std::string::npos)
             << r.err;
-        Store s(db);
+        Store s(db, Store::Mode::Read);
         EXPECT_EQ(s.runs().size(), 160u);
     }
 

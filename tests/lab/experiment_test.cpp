@@ -134,12 +134,13 @@ TEST(Experiment, FieldRulesAgreeWithTheWindow)
         type(FieldId::los, c.los);
         type(FieldId::lpokolen, c.lpokolen);
         type(FieldId::prodzicielska, c.prodzicielska);
-        if (c.pmx1 != k.n / 2 + 1) type(FieldId::pmx1, c.pmx1);
-        else type(FieldId::pmx2, c.pmx1 + 2);
+        const int pmx1 = c.pmxStartFor(k.n);
+        if (pmx1 != k.n / 2 + 1) type(FieldId::pmx1, pmx1);
+        else type(FieldId::pmx2, pmx1 + 2);
         type(FieldId::pmutacji, c.pmutacji);
         const bool kept = problem.populationSize == c.los && problem.generationCount == c.lpokolen &&
-                          problem.parentPoolSize == c.prodzicielska && problem.pmxStart == c.pmx1 &&
-                          problem.pmxEnd == c.pmx1 + 2 && problem.mutationThreshold == c.pmutacji;
+                          problem.parentPoolSize == c.prodzicielska && problem.pmxStart == pmx1 &&
+                          problem.pmxEnd == pmx1 + 2 && problem.mutationThreshold == c.pmutacji;
         EXPECT_EQ(fieldRuleViolation(c, k.n).empty(), kept)
             << "n=" << k.n << " " << c.describe() << ": " << fieldRuleViolation(c, k.n);
         EXPECT_TRUE(sink.errors.empty());
@@ -185,7 +186,7 @@ TEST(Experiment, InstanceFilesByGlobAndTheirErrors)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("lab-exp-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "inst");
-    JobData j = drawInstances(11, 7, presetRanges(2), 1)[0];
+    Instance j = drawInstances(11, 7, presetRanges(2), 1)[0];
     std::ofstream(dir / "inst/b.txt") << instanceText(j);
     std::ofstream(dir / "inst/a.txt") << "# hand made\n6\n1 0.5 1 0.25\n2 0.5 1 0.25\n3 0.5 1 0.25\n"
                                          "4 0.5 1 0.25\n5 0.5 1 0.25\n6 0.5 1 0.25\n";
@@ -194,7 +195,7 @@ TEST(Experiment, InstanceFilesByGlobAndTheirErrors)
     ASSERT_EQ(ex.instances.size(), 2u);
     EXPECT_EQ(ex.instances[0].id, "a");
     EXPECT_EQ(ex.instances[0].jobs.a[3], 4.0f);
-    EXPECT_EQ(ex.instances[1].jobs, j);  // written and read back exactly
+    EXPECT_TRUE(ex.instances[1].jobs.sameJobs(j));  // written and read back exactly
     EXPECT_EQ(ex.smallestN(), 6);
 
     std::ofstream(dir / "inst/c.txt") << "6\n1 0.5 1 0.25\n2 x 1 0.25\n";

@@ -9,20 +9,32 @@
 
 #include "lab/seeds.h"
 #include "lab/types.h"
+#include "model/evaluation.h"
+#include "model/instance.h"
 
 namespace learnsched::lab::testing {
 
-inline Optimum fakeOptimum(const JobData& j)
+// The identity order and its value: a stand-in that the store, which
+// checks every optimum against its order, believes.
+inline std::string identityOrder(int n)
 {
-    float s = 0;
-    for (int i = 0; i < j.n; ++i) s += j.a[i] + static_cast<float>(j.e[i]);
-    return {s + 1.0f, "0 1 2"};
+    std::vector<int> order;
+    for (int i = 0; i < n; ++i) order.push_back(i);
+    return orderText(order);
+}
+
+inline Optimum fakeOptimum(const Instance& j, const StopToken& = StopToken{})
+{
+    const ProblemState s = stateOf(j, RunParameters{});
+    const JobSeq32 identity = identitySequence<JobSeq32>();
+    return {evaluateOrder(s, identity.data()), identityOrder(j.n)};
 }
 
 struct FakeRun {
     std::atomic<long>* calls = nullptr;
     int sleepMicros = 0;
-    RunOutcome operator()(const JobData& j, const Configuration& c, std::uint32_t seed) const
+    RunOutcome operator()(const Instance& j, const Configuration& c, std::uint32_t seed,
+                          const StopToken& = StopToken{}) const
     {
         if (calls) ++*calls;
         if (sleepMicros) std::this_thread::sleep_for(std::chrono::microseconds(sleepMicros));
@@ -34,7 +46,8 @@ struct FakeRun {
         o.heuristicCmax = opt * 1.2f;
         o.gaCmax = (h % 7 == 0) ? opt : opt * (1.0f + gap / 100.0f);
         o.hybridCmax = (h % 3 == 0) ? opt : (o.gaCmax + opt) / 2;
-        o.heuristicOrder = o.gaOrder = o.hybridOrder = "0 1 2";
+        o.heuristicOrder = o.gaOrder = o.hybridOrder = o.order = identityOrder(j.n);
+        o.cmax = o.gaCmax;
         for (int g = 0; g <= c.lpokolen; ++g) {
             const float best = g == c.lpokolen ? o.gaCmax : o.gaCmax + static_cast<float>(c.lpokolen - g);
             o.trace.push_back({g, best, static_cast<double>(best) * 1.5, best * 2});

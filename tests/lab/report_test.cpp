@@ -45,7 +45,7 @@ TEST(Report, TableRankingAndTestsFollowFromTheRuns)
     const std::string db = (std::filesystem::temp_directory_path() / ("lab-report-" + std::to_string(::getpid()) + ".sqlite")).string();
     std::filesystem::remove(db);
     const Experiment ex = parseExperiment(kDesign, "r.toml", ".");
-    Store store(db);
+    Store store(db, Store::Mode::Write);
     RunnerOptions o;
     o.jobs = 2;
     o.progress = false;
@@ -60,11 +60,11 @@ TEST(Report, TableRankingAndTestsFollowFromTheRuns)
     std::map<std::string, std::map<std::string, std::pair<double, int>>> cell;  // config -> instance -> sum, count
     std::map<std::string, int> hits;
     for (const auto& run : store.runs()) {
-        const double v = 100.0 * (double{run.gaCmax} - double{run.optimum}) / double{run.optimum};
+        const double v = 100.0 * (double{run.gaCmax()} - double{*run.optimum}) / double{*run.optimum};
         ga[run.config].push_back(v);
         cell[run.config][run.instance].first += v;
         ++cell[run.config][run.instance].second;
-        hits[run.config] += run.gaCmax == run.optimum;
+        hits[run.config] += run.gaCmax() == *run.optimum;
     }
     std::vector<std::vector<double>> blocks;
     for (const auto& inst : ex.instances) {

@@ -72,13 +72,13 @@ RunnerOptions quiet(int jobs, Shard shard = {})
 // Everything a store holds but the times.
 std::string contentOf(const std::string& path)
 {
-    Store s(path);
+    Store s(path, Store::Mode::Read);
     std::string out = s.experiment()->fingerprint + "\n";
     for (const auto& i : s.instances())
         out += i.id + " " + (i.optimum ? std::to_string(i.optimum->cmax) + i.optimum->order : "-") + "\n";
     for (const auto& r : s.runs())
         out += r.instance + " " + r.config + " " + std::to_string(r.replicate) + " " + std::to_string(r.seed) + " " +
-               std::to_string(r.gaCmax) + " " + std::to_string(r.hybridCmax) + " " + std::to_string(r.heuristicCmax) +
+               std::to_string(r.outcome.gaCmax) + " " + std::to_string(r.outcome.hybridCmax) + " " + std::to_string(r.outcome.heuristicCmax) +
                " " + std::to_string(r.pmx1) + "\n";
     for (const auto& t : s.traces())
         out += t.instance + t.config + std::to_string(t.replicate) + ":" + std::to_string(t.row.generation) + "=" +
@@ -88,6 +88,7 @@ std::string contentOf(const std::string& path)
 
 }  // namespace
 
+// ctest-labels: threads
 TEST(Runner, ResultsIndependentOfJobsAndShardsAndMergeJoinsThem)
 {
     TempDir dir;
@@ -95,13 +96,13 @@ TEST(Runner, ResultsIndependentOfJobsAndShardsAndMergeJoinsThem)
     ASSERT_EQ(ex.runCount(), 6 * 6 * 5);
     std::atomic<long> calls{0};
     {
-        Store one(dir / "one.sqlite");
+        Store one(dir / "one.sqlite", Store::Mode::Write);
         const auto s = runExperiment(ex, "fake.toml", one, FakeRun{&calls}, fakeOptimum, quiet(1));
         EXPECT_EQ(s.completed, 180);
         EXPECT_EQ(calls, 180);
     }
     {
-        Store many(dir / "many.sqlite");
+        Store many(dir / "many.sqlite", Store::Mode::Write);
         runExperiment(ex, "fake.toml", many, FakeRun{}, fakeOptimum, quiet(4));
     }
     const std::string reference = contentOf(dir / "one.sqlite");
@@ -109,63 +110,57 @@ TEST(Runner, ResultsIndependentOfJobsAndShardsAndMergeJoinsThem)
 
     std::int64_t inShards = 0;
     for (int i = 0; i < 3; ++i) {
-        Store part(dir / ("shard-" + std::to_string(i) + ".sqlite"));
+        Store part(dir / ("shard-" + std::to_string(i) + ".sqlite"), Store::Mode::Write);
         inShards += runExperiment(ex, "fake.toml", part, FakeRun{}, fakeOptimum, quiet(2, {i, 3})).completed;
     }
     EXPECT_EQ(inShards, 180);
-    {
-        Store merged(dir / "merged.sqlite");
-        EXPECT_EQ(merged.mergeFrom(dir / "shard-0.sqlite"), 60);
-        EXPECT_EQ(merged.mergeFrom(dir / "shard-1.sqlite"), 60);
-        EXPECT_EQ(merged.mergeFrom(dir / "shard-2.sqlite"), 60);
-        EXPECT_EQ(merged.mergeFrom(dir / "shard-1.sqlite"), 0);  // idempotent
-    }
+    EXPECT_EQ(mergeStores(dir / "merged.sqlite", {dir / "shard-0.sqlite", dir / "shard-1.sqlite", dir / "shard-2.sqlite"}),
+              (std::vector<std::int64_t>{60, 60, 60}));
+    EXPECT_EQ(mergeStores(dir / "merged.sqlite", {dir / "shard-1.sqlite"}), std::vector<std::int64_t>{0});  // idempotent
     EXPECT_EQ(contentOf(dir / "merged.sqlite"), reference);
 
     // A finished store skips every run; a store of another design is refused,
     // by the runner and by the merge.
     calls = 0;
     {
-        Store one(dir / "one.sqlite");
+        Store one(dir / "one.sqlite", Store::Mode::Write);
         const auto s = runExperiment(ex, "fake.toml", one, FakeRun{&calls}, fakeOptimum, quiet(2));
         EXPECT_EQ(s.skipped, 180);
         EXPECT_EQ(calls, 0);
     }
     std::string changed = kDesign;
-    changed.replace(changed.find("replications = 5"), 16, "replications = 6");
+    changed.replace(changed.find("seed = 99"), 9, "seed = 98");
     const Experiment other = parseExperiment(changed, "changed.toml", ".");
     {
-        Store one(dir / "one.sqlite");
+        Store one(dir / "one.sqlite", Store::Mode::Write);
         try {
             runExperiment(other, "changed.toml", one, FakeRun{}, fakeOptimum, quiet(1));
             ADD_FAILURE() << "a store of another experiment was accepted";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("innego eksperymentu"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("ziarnie głównym 99"), std::string::npos) << e.what();
         }
-        Store o(dir / "other.sqlite");
+        Store o(dir / "other.sqlite", Store::Mode::Write);
         runExperiment(other, "changed.toml", o, FakeRun{}, fakeOptimum, quiet(2, {0, 50}));
     }
-    {
-        Store merged(dir / "merged.sqlite");
-        EXPECT_THROW(merged.mergeFrom(dir / "other.sqlite"), Error);
-        EXPECT_THROW(merged.mergeFrom(dir / "missing.sqlite"), Error);
-    }
+    EXPECT_THROW(mergeStores(dir / "merged.sqlite", {dir / "other.sqlite"}), Error);
+    EXPECT_THROW(mergeStores(dir / "merged.sqlite", {dir / "missing.sqlite"}), Error);
     EXPECT_EQ(contentOf(dir / "merged.sqlite"), reference);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.sqlite"));
 }
 
+// ctest-labels: threads
 TEST(Runner, AFailingRunKeepsTheFinishedBatchesAndTheNextRunResumes)
 {
     TempDir dir;
     const Experiment ex = parseExperiment(kDesign, "fake.toml", ".");
     std::atomic<long> calls{0};
-    auto failing = [&](const JobData& j, const Configuration& c, std::uint32_t seed) {
+    auto failing = [&](const Instance& j, const Configuration& c, std::uint32_t seed, const StopToken&) {
         if (++calls == 50) throw Error("Floating point overflow");
         return FakeRun{}(j, c, seed);
     };
     std::int64_t stored = 0;
     {
-        Store s(dir / "r.sqlite");
+        Store s(dir / "r.sqlite", Store::Mode::Write);
         try {
             runExperiment(ex, "fake.toml", s, failing, fakeOptimum, quiet(1));
             ADD_FAILURE() << "the failing run was not reported";
@@ -180,18 +175,19 @@ TEST(Runner, AFailingRunKeepsTheFinishedBatchesAndTheNextRunResumes)
     EXPECT_EQ(stored, 49);  // with one job, the 49 before the failure
     calls = 0;
     {
-        Store s(dir / "r.sqlite");
+        Store s(dir / "r.sqlite", Store::Mode::Write);
         const auto sum = runExperiment(ex, "fake.toml", s, FakeRun{&calls}, fakeOptimum, quiet(3));
         EXPECT_EQ(sum.skipped, 49);
         EXPECT_EQ(calls, 180 - 49);
     }
-    Store full(dir / "full.sqlite");
+    Store full(dir / "full.sqlite", Store::Mode::Write);
     runExperiment(ex, "fake.toml", full, FakeRun{}, fakeOptimum, quiet(2));
     EXPECT_EQ(contentOf(dir / "r.sqlite"), contentOf(dir / "full.sqlite"));
 }
 
 // A process killed with SIGKILL in the middle of its runs leaves a sound
 // store holding whole batches only, and the next run completes it.
+// ctest-labels: threads
 TEST(Runner, KillNineLosesOnlyTheRunsInFlight)
 {
     TempDir dir;
@@ -201,7 +197,7 @@ TEST(Runner, KillNineLosesOnlyTheRunsInFlight)
     ASSERT_GE(child, 0);
     if (child == 0) {
         try {
-            Store s(db);
+            Store s(db, Store::Mode::Write);
             RunnerOptions o = quiet(2);
             o.batchRuns = 3;
             runExperiment(ex, "fake.toml", s, FakeRun{nullptr, 20000}, fakeOptimum, o);
@@ -233,7 +229,7 @@ TEST(Runner, KillNineLosesOnlyTheRunsInFlight)
 
     std::int64_t before = 0;
     {
-        Store s(db);  // opening rolls back whatever batch was half written
+        Store s(db, Store::Mode::Write);  // opening rolls back whatever batch was half written
         sqlite3* h = nullptr;
         ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
@@ -258,16 +254,17 @@ TEST(Runner, KillNineLosesOnlyTheRunsInFlight)
     }
     std::atomic<long> calls{0};
     {
-        Store s(db);
+        Store s(db, Store::Mode::Write);
         const auto sum = runExperiment(ex, "fake.toml", s, FakeRun{&calls}, fakeOptimum, quiet(2));
         EXPECT_EQ(sum.skipped, before);
         EXPECT_EQ(calls, 180 - before);
     }
-    Store full(dir / "full.sqlite");
+    Store full(dir / "full.sqlite", Store::Mode::Write);
     runExperiment(ex, "fake.toml", full, FakeRun{}, fakeOptimum, quiet(2));
     EXPECT_EQ(contentOf(db), contentOf(dir / "full.sqlite"));
 }
 
+// ctest-labels: threads
 TEST(Runner, ShardTextIsChecked)
 {
     EXPECT_EQ(parseShard("2/3").index, 2);

@@ -211,6 +211,7 @@ TEST_F(SolverTest, SameActionsFromTheSameStateGiveTheSameTexts)
     EXPECT_NE(third.writes, first.writes);
 }
 
+// ctest-labels: threads
 TEST_F(SolverTest, CancelledRunShowsOnlyTheHeuristic)
 {
     smallRun(6, 60, 10, 10);

@@ -216,6 +216,7 @@ TEST_F(SolverTest, EnumerationThatMeetsANotANumberKeepsItsTexts)
     EXPECT_EQ(firstNOf(problem.bestSeq, 6), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
+// ctest-labels: threads
 TEST_F(SolverTest, EnumerationCanBeCancelledBetweenCheckpoints)
 {
     problem.n = 10;

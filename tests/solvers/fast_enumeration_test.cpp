@@ -185,6 +185,7 @@ TEST_F(FastEnumeration, AgreesWithAnExhaustiveSearch)
     compare(problem, "default instance, n = 10");
 }
 
+// ctest-labels: threads
 TEST_F(FastEnumeration, ReportsProgressAndCanBeCancelled)
 {
     problem.n = 18;

@@ -175,6 +175,7 @@ TEST_F(FastWalk, SparsePassDownGivesTheDensePassesOrder)
 // Two different runs at once on two threads, each with its own stream and
 // record, give exactly what each gives alone: no part keeps scratch state
 // between runs or threads.
+// ctest-labels: threads
 TEST_F(FastWalk, TwoRunsOnTwoThreadsMatchTheRunsAlone)
 {
     std::mt19937 g(77);

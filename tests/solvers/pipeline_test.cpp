@@ -202,6 +202,7 @@ struct StopAtOnce final : CommandOutput {
 // Every long loop polls: the initial population, both sorts, the breeding
 // of a generation, the descent and both enumerations each answer a cancel
 // on their own.
+// ctest-labels: threads
 TEST_F(SolverTest, EveryPhaseAnswersACancel)
 {
     problem.populationSize = 20000;
@@ -246,6 +247,7 @@ TEST_F(SolverTest, EveryPhaseAnswersACancel)
 // Runs on explicit inputs share nothing: four at once on four threads, one
 // of them on an instance whose evaluations report, give what each gives
 // alone.
+// ctest-labels: threads
 TEST_F(SolverTest, RunsOnSeveralThreadsAtOnceGiveWhatEachGivesAlone)
 {
     Instance reporting = defaultInstance();

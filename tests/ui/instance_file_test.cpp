@@ -4,6 +4,9 @@
 // field's and the generator's rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,7 +128,7 @@ TEST(InstanceFile, BadFilesAreRefusedNamingTheLineAndWhatWasExpected)
     struct Case {
         const char* what;
         std::string text;
-        const char* message;  // the whole message after the file name
+        std::string message;  // the whole message after the file name
     };
     const std::vector<Case> cases = {
         {"empty", "", "wiersz 1: koniec pliku, oczekiwano liczby zadań n (od 6 do 20)"},
@@ -134,7 +137,9 @@ TEST(InstanceFile, BadFilesAreRefusedNamingTheLineAndWhatWasExpected)
         {"n too large", "21\n" + six, "wiersz 1: oczekiwano liczby zadań n (jednej liczby całkowitej od 6 do 20), jest „21”"},
         {"n not an integer", "6.0\n" + six, "wiersz 1: oczekiwano liczby zadań n (jednej liczby całkowitej od 6 do 20), jest „6.0”"},
         {"n with more fields", "6 7\n" + six, "wiersz 1: oczekiwano liczby zadań n (jednej liczby całkowitej od 6 do 20), jest „6 7”"},
-        {"comment after blanks", "  # x\n" + six, "wiersz 1: oczekiwano liczby zadań n (jednej liczby całkowitej od 6 do 20), jest „  # x”"},
+        {"ESC shown escaped", "\x1b[2J6\n", "wiersz 1: oczekiwano liczby zadań n (jednej liczby całkowitej od 6 do 20), jest „\\x1B[2J6”"},
+        {"long text cut whole", "\xc5\xbc" + std::string(39, 'x') + "\xc5\xbc\n", "wiersz 1: oczekiwano liczby zadań n (jednej liczby całkowitej od 6 do 20), jest „ż" + std::string(39, 'x') + "…”"},
+        {"not UTF-8", "6\n\xff 0.5 1 0.5\n", "wiersz 2: zadania 1: oczekiwano a: liczby nieujemnej (z kropką dziesiętną) w zakresie pojedynczej precyzji, jest „\\xFF”"},
         {"too few jobs", "6\n" + job + job, "wiersz 4: koniec pliku po 2 wierszach zadań, oczekiwano 6"},
         {"too many jobs", "6\n" + six + job, "wiersz 8: oczekiwano końca pliku po 6 wierszach zadań, jest „1 0.5 1 0.5”"},
         {"three fields", "6\n1 0.5 1\n", "wiersz 2: zadania 1: oczekiwano czterech pól „a b e L”, jest 3"},
@@ -161,6 +166,25 @@ TEST(InstanceFile, BadFilesAreRefusedNamingTheLineAndWhatWasExpected)
             EXPECT_EQ(std::string(e.what()), std::string("plik.txt, ") + c.message) << c.what;
         }
     }
+}
+
+// What editors and people write around the values: a byte-order mark,
+// comments after blanks or after the values; and values below the smallest
+// single, whatever their exponent, are its nearest value (zero).
+TEST(InstanceFile, CommentsByteOrderMarkAndTinyValuesAreRead)
+{
+    const std::string text = "\xEF\xBB\xBF  # from a spreadsheet\n6   # jobs\n"
+                             "1 0.5 1 0.5 # first\n2 1e-50 1 1e-400\n3 -1e-50 1 -1e-400\n4 1e-45 1 0.5\n"
+                             "5 0.5 1 0.5\t#\n6 0.5 1 0.5\n";
+    const Instance i = parseInstanceText(text, "x");
+    EXPECT_EQ(i.n, 6);
+    EXPECT_EQ(i.a[0], 1.0f);
+    EXPECT_EQ(i.L[0], 0.5f);
+    for (float zero : {i.b[1], i.L[1], i.b[2], i.L[2]}) EXPECT_EQ(zero, 0.0f);
+    EXPECT_FALSE(std::signbit(i.b[1]));
+    EXPECT_TRUE(std::signbit(i.b[2]) && std::signbit(i.L[2]));
+    EXPECT_EQ(i.b[3], std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ(i.a[5], 6.0f);
 }
 
 namespace {

@@ -7,6 +7,11 @@
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QImage>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QScreen>
+#include <QChart>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
@@ -75,6 +80,24 @@ private:
         // A short command can end while the click is still being delivered.
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
         QVERIFY(boxes_->shown.empty());
+    }
+
+    // The optimum row alone, the jobs in their order, job 2 with a time
+    // far below zero (0 - 10 * 102: from 700 back to -320).
+    qt::ScheduleWindow* showJob2Negative()
+    {
+        problem.a[2] = 0.0f;
+        problem.e[2] = 100;
+        problem.L[2] = 1.0f;
+        problem.b[2] = 10.0f;
+        ChartResults results;
+        results.enumerated = true;
+        results.enumerationInstance = instanceOf(problem);
+        results.optimum.order = chartOrderOf(identitySequence<JobSeq16>());
+        charts().scheduleAction()->trigger();
+        qt::ScheduleWindow* schedule = charts().scheduleWindow();
+        schedule->setResults(results);
+        return schedule;
     }
 
     static QList<QPointF> points(const std::vector<EvolutionSeries::Point>& s)
@@ -257,17 +280,7 @@ private slots:
     // start; the scale takes in every bar.
     void negativeTimesDrawBackwards()
     {
-        problem.a[2] = 0.0f;
-        problem.e[2] = 100;
-        problem.L[2] = 1.0f;
-        problem.b[2] = 10.0f;
-        ChartResults results;
-        results.enumerated = true;
-        results.enumerationInstance = instanceOf(problem);
-        results.optimum.order = chartOrderOf(identitySequence<JobSeq16>());
-        charts().scheduleAction()->trigger();
-        qt::ScheduleWindow* schedule = charts().scheduleWindow();
-        schedule->setResults(results);
+        qt::ScheduleWindow* schedule = showJob2Negative();
         QVERIFY(QTest::qWaitForWindowExposed(schedule));
         qt::GanttView* view = schedule->view();
         const GanttBar& bar = view->rows()[0].bars[2];
@@ -282,6 +295,183 @@ private slots:
         }
         if (const QString out = qEnvironmentVariable("LEARNSCHED_CHART_PICTURE"); !out.isEmpty())
             QVERIFY(schedule->saveAs(out));
+    }
+
+    // Where a chart window opens: beside the main window where the screen
+    // has room (right, else left, below, above), whole if it can, smaller
+    // (not below its smallest size) if it must, clear of the other chart
+    // window; where nothing fits, at least below the main window's title
+    // and menu bar, made shorter to stay on the screen.
+    void placeBeside_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("other");
+        QTest::addColumn<QRect>("place");
+        const QRect wide(0, 0, 1920, 1080);
+        QTest::newRow("right") << QRect(0, 0, 700, 600) << QSize(820, 560) << wide << QRect()
+                               << QRect(708, 0, 820, 560);
+        QTest::newRow("left") << QRect(1200, 30, 700, 600) << QSize(820, 560) << wide << QRect()
+                              << QRect(372, 30, 820, 560);
+        QTest::newRow("below, whole rather than smaller on the right")
+            << QRect(0, 0, 700, 600) << QSize(820, 400) << QRect(0, 0, 1280, 1024) << QRect() << QRect(0, 608, 820, 400);
+        QTest::newRow("above") << QRect(0, 500, 700, 500) << QSize(820, 400) << QRect(0, 0, 1280, 1024) << QRect()
+                               << QRect(0, 92, 820, 400);
+        QTest::newRow("clear of the other") << QRect(0, 0, 700, 600) << QSize(980, 400) << wide
+                                            << QRect(708, 0, 820, 560) << QRect(0, 608, 980, 400);
+        QTest::newRow("screen with a panel") << QRect(100, 40, 700, 600) << QSize(820, 560) << QRect(0, 30, 1920, 1050)
+                                             << QRect() << QRect(808, 40, 820, 560);
+        QTest::newRow("smaller, right of a centred window")
+            << QRect(606, 244, 708, 592) << QSize(822, 580) << wide << QRect() << QRect(1322, 244, 598, 580);
+        QTest::newRow("smaller, left of it beside the other")
+            << QRect(606, 244, 708, 592) << QSize(982, 340) << wide << QRect(1322, 244, 598, 580)
+            << QRect(0, 244, 598, 340);
+        QTest::newRow("no room") << QRect(0, 0, 690, 590) << QSize(820, 560) << QRect(0, 0, 800, 600) << QRect()
+                                 << QRect(0, 50, 800, 550);
+        // Above would cover the least, were it not over the menu bar.
+        QTest::newRow("no room, over the lower part")
+            << QRect(287, 236, 708, 592) << QSize(982, 276) << QRect(0, 0, 1280, 1024) << QRect()
+            << QRect(287, 748, 982, 276);
+    }
+
+    void placeBeside()
+    {
+        QFETCH(QRect, main);
+        QFETCH(QSize, size);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, other);
+        QFETCH(QRect, place);
+        const QRect titleAndMenu(main.topLeft(), QSize(main.width(), 50));
+        std::vector<QRect> others;
+        if (!other.isNull()) others.push_back(other);
+        QCOMPARE(qt::placeBeside(main, titleAndMenu, size, QSize(500, 340), screen, others), place);
+    }
+
+    // Opened by their shortcuts, the windows keep clear of the main
+    // window's menu bar and stay on the screen.
+    void windowsOpenBesideTheMainWindow()
+    {
+        // Ctrl+2 works from the chart window Ctrl+1 opened as well.
+        QTest::keyClick(w_.get(), Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitForWindowActive(charts().evolutionWindow()));
+        QTest::keyClick(charts().evolutionWindow(), Qt::Key_2, Qt::ControlModifier);
+        QMenuBar* bar = w_->menuBar();
+        const QRect menu(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        for (QWidget* c : {static_cast<QWidget*>(charts().evolutionWindow()),
+                           static_cast<QWidget*>(charts().scheduleWindow())}) {
+            QVERIFY(QTest::qWaitForWindowExposed(c));
+            QVERIFY2(!c->frameGeometry().intersects(menu), qPrintable(c->windowTitle()));
+            QVERIFY(c->screen()->availableGeometry().contains(c->frameGeometry()));
+        }
+    }
+
+    // When the rows go from four to three (the enumeration ran on another
+    // instance), the window and its pictures lose the fourth row's room.
+    void scheduleFitsItsRows()
+    {
+        ChartResults results;
+        results.computed = true;
+        results.computeInstance = instanceOf(problem);
+        const ChartOrder identity = chartOrderOf(identitySequence<JobSeq16>());
+        results.heuristic.order = results.genetic.order = results.hybrid.order = results.optimum.order = identity;
+        results.enumerated = true;
+        results.enumerationInstance = results.computeInstance;
+        charts().scheduleAction()->trigger();
+        qt::ScheduleWindow* schedule = charts().scheduleWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(schedule));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        int fourRows = 0;
+        for (const std::size_t rows : {4u, 3u, 4u}) {
+            results.enumerated = rows == 4;
+            schedule->setResults(results);
+            QApplication::processEvents();
+            qt::GanttView* view = schedule->view();
+            QCOMPARE(view->rows().size(), rows);
+            QCOMPARE(view->height(), view->sizeHint().height());
+            const QString png = dir.filePath(QStringLiteral("harmonogram.png"));
+            QVERIFY(schedule->saveAs(png));
+            QCOMPARE(QImage(png).height(), static_cast<int>(view->height() * view->devicePixelRatio()));
+            if (rows == 3) QVERIFY(view->height() < fourRows);
+            if (rows == 4 && fourRows > 0) QCOMPARE(view->height(), fourRows);
+            if (rows == 4) fourRows = view->height();
+        }
+        QVERIFY(fourRows > 0);
+    }
+
+    // The job numbers stand only on bars of positive time wide enough for
+    // them, where no other bar runs over them: no two ever overlap. The
+    // hover text still names every bar, the one on top where bars overlap.
+    void barLabelsNeverOverlap()
+    {
+        // Job 2 runs back over jobs 0 and 1, and the jobs after it start
+        // again over them.
+        qt::ScheduleWindow* schedule = showJob2Negative();
+        QVERIFY(QTest::qWaitForWindowExposed(schedule));
+        qt::GanttView* view = schedule->view();
+        const std::vector<GanttBar>& bars = view->rows()[0].bars;
+        QVERIFY(bars[2].processingTime < 0);
+        QVERIFY(view->barRect(0, 3).intersects(view->barRect(0, 0)));  // after it, bars overlap
+
+        for (const int width : {schedule->width(), view->minimumSizeHint().width()}) {
+            schedule->resize(width, schedule->height());
+            QApplication::processEvents();
+            int shown = 0;
+            for (int i = 0; i < 10; ++i) {
+                const QRectF label = view->labelRect(0, i);
+                if (label.isEmpty()) continue;
+                ++shown;
+                QVERIFY(bars[i].processingTime > 0);
+                QVERIFY(view->barRect(0, i).contains(label));
+                for (int k = 0; k < 10; ++k) {
+                    if (k == i) continue;
+                    QVERIFY2(!view->barRect(0, k).intersects(label), qPrintable(QStringLiteral("%1 %2").arg(i).arg(k)));
+                    QVERIFY(!view->labelRect(0, k).intersects(label));
+                }
+            }
+            QVERIFY(shown > 0);
+            QVERIFY(view->labelRect(0, 2).isEmpty());
+            // Nor do the numbers under the time axis.
+            const std::vector<qt::GanttView::Tick> ticks = view->ticks();
+            QVERIFY(ticks.size() >= 2);
+            const QFontMetricsF metrics(view->font());
+            for (std::size_t k = 1; k < ticks.size(); ++k) {
+                const double room = ticks[k].x - ticks[k - 1].x;
+                QVERIFY2(metrics.horizontalAdvance(ticks[k - 1].text) / 2 + metrics.horizontalAdvance(ticks[k].text) / 2 < room,
+                         qPrintable(ticks[k].text));
+            }
+        }
+        // Over job 0, job 2 is drawn on top and named by the hover text.
+        const QRectF both = view->barRect(0, 0).intersected(view->barRect(0, 2));
+        QVERIFY(!both.isEmpty());
+        QCOMPARE(view->toolTipAt(both.center().toPoint()), q(ganttBarText(bars[2])));
+    }
+
+    // However small the windows get, the axis titles stay whole: the
+    // chart's own (which the chart would shorten) and the schedule's time
+    // axis.
+    void axisTitlesStayWhole()
+    {
+        charts().evolutionAction()->trigger();
+        qt::EvolutionWindow* evolution = charts().evolutionWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(evolution));
+        evolution->resize(100, 100);
+        QApplication::processEvents();
+        QStringList titles;
+        for (QGraphicsItem* item : evolution->chart()->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) titles << text->toPlainText();
+        for (const QValueAxis* axis : {evolution->generationAxis(), evolution->cmaxAxis()})
+            QVERIFY2(titles.contains(axis->titleText()), qPrintable(titles.join(QLatin1Char('|'))));
+
+        charts().scheduleAction()->trigger();
+        qt::ScheduleWindow* schedule = charts().scheduleWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(schedule));
+        schedule->resize(100, 100);
+        QApplication::processEvents();
+        qt::GanttView* view = schedule->view();
+        QCOMPARE(view->width(), view->minimumSizeHint().width());
+        QVERIFY(QFontMetricsF(view->font()).horizontalAdvance(view->axisTitle()) <= view->axisTitleRect().width());
     }
 
     // "Zapisz jako…" writes PNG and SVG pictures that read back, refuses
@@ -334,7 +524,10 @@ private slots:
 
         // The dialog is modal to its chart window only.
         qt::ChartWindow* schedule = charts().scheduleWindow();
-        schedule->saveAction()->trigger();
+        QCOMPARE(schedule->saveAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        schedule->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(schedule));
+        QTest::keyClick(schedule, Qt::Key_E, Qt::ControlModifier);
         QFileDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = schedule->findChild<QFileDialog*>()) != nullptr);
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);

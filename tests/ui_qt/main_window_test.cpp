@@ -4,6 +4,11 @@
 // LEARNSCHED_UI_QT_CHILD set).
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,11 +32,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "model/instance_file.h"
 #include "model/number_text.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
+#include "solvers/enumeration.h"
 #include "ui/form.h"
 #include "ui/qt/application.h"
+#include "ui/qt/chart_windows.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/message_boxes.h"
 #include "ui/qt/progress_dialog.h"
@@ -138,6 +146,34 @@ private:
         QVERIFY2(!QGuiApplication::modalWindow(), "a modal window would drop the close request");
         QCloseEvent close;
         QApplication::sendEvent(window, &close);
+    }
+
+    // Chooses "Zapisz instancję…" (by Ctrl+S where the focus is, or from
+    // the menu), then in its dialog moves `filterSteps` along the list of
+    // filters (down to the last, then up), types `path` and presses Enter.
+    // Returns the file then written, or an empty text.
+    QString saveThroughDialog(bool byShortcut, const QString& path, int filterSteps)
+    {
+        if (byShortcut)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        else
+            w_->saveInstanceAction()->trigger();
+        auto* dialog = w_->findChild<QFileDialog*>(QStringLiteral("zapiszInstancjeDialog"));
+        if (!dialog) return {};
+        if (dialog->windowModality() != Qt::WindowModal || dialog->acceptMode() != QFileDialog::AcceptSave) return {};
+        auto* filters = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!filters || !name) return {};
+        for (int k = 0; k < filterSteps; ++k)
+            QTest::keyClick(filters, k < filters->count() - 1 ? Qt::Key_Down : Qt::Key_Up);
+        name->setText(path);
+        QSignalSpy chosen(dialog, &QFileDialog::fileSelected);
+        QTest::keyClick(name, Qt::Key_Return);
+        if (chosen.count() != 1) return {};
+        const QString written = chosen.at(0).at(0).toString();
+        // Closed and gone.
+        if (!QTest::qWaitFor([this] { return !w_->findChild<QFileDialog*>(); }, 2000)) return {};
+        return QFile::exists(written) ? written : QString();
     }
 
     bool waitForCommand(int timeoutMs)
@@ -278,6 +314,110 @@ private slots:
             QCOMPARE(problem.L[j], before.L[j]);
         }
         QCOMPARE(w_->shownText(FieldId::a1), QStringLiteral("380"));
+    }
+
+    // "Zapisz instancję…" (Ctrl+S) runs the rule of the field being edited
+    // first, as leaving it would, so that the file holds what the fields
+    // show. A text the rule refuses (it shows its box, or puts another text
+    // in) saves nothing, and no dialog opens.
+    void savingAppliesThePendingFieldRule()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        enter(FieldId::MaskEdit1, QStringLiteral("7"));
+        QCOMPARE(problem.n, 10);
+        const QString saved = saveThroughDialog(true, dir.filePath(QStringLiteral("siedem")), 0);
+        QCOMPARE(saved, dir.filePath(QStringLiteral("siedem.txt")));
+        QCOMPARE(problem.n, 7);
+        QCOMPARE(readInstanceFile(saved.toStdString()).n, 7);
+        QVERIFY(boxes_->shown.empty());
+        // Back from the dialog, the focus is where it was.
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QCOMPARE(QApplication::focusWidget(), w_->edit(FieldId::MaskEdit1));
+
+        const std::tuple<FieldId, const char*, const char*, std::size_t> refused[] = {
+            {FieldId::MaskEdit1, "25", "10", 0},  // n stays 7
+            {FieldId::MaskEdit1, "x", "x", 1},    // the conversion error's box
+            {aField(0), "0", "100", 0},           // a stays as it was
+            {eField(0), "100", "EE", 0},
+        };
+        for (const auto& [field, typed, shown, boxes] : refused) {
+            enter(field, QString::fromUtf8(typed));
+            boxes_->shown.clear();
+            const float a0 = problem.a[0];
+            const int e0 = problem.e[0];
+            QTest::keyClick(w_->edit(field), Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(w_->shownText(field), QString::fromUtf8(shown));
+            QCOMPARE(boxes_->shown.size(), boxes);
+            QVERIFY2(!w_->findChild<QFileDialog*>(), typed);
+            QCOMPARE(problem.n, 7);
+            QCOMPARE(problem.a[0], a0);
+            QCOMPARE(problem.e[0], e0);
+            if (field == FieldId::MaskEdit1) enter(field, QStringLiteral("7"));
+        }
+    }
+
+    // The save dialog adds ".txt" to a name without a suffix while the
+    // instances' filter is chosen, and leaves every other name as typed.
+    void saveDialogAddsTheSuffixOfItsFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix, instances") << "instancja" << 0 << "instancja.txt";
+        QTest::newRow("own suffix, instances") << "instancja.dat" << 0 << "instancja.dat";
+        QTest::newRow("no suffix, all files") << "instancja" << 1 << "instancja";
+        QTest::newRow("back to instances") << "instancja" << 2 << "instancja.txt";
+    }
+
+    void saveDialogAddsTheSuffixOfItsFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, filter);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString saved = saveThroughDialog(false, dir.filePath(typed), filter);
+        QCOMPARE(saved, dir.filePath(written));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    }
+
+    // The program's own items have shortcuts, which work from a field being
+    // edited; the items of the original menu have none, no two share one,
+    // and Ctrl+Shift+O stays free.
+    void shortcutsOfTheProgramsOwnItems()
+    {
+        const std::pair<QAction*, const char*> keys[] = {
+            {w_->openInstanceAction(), "Ctrl+O"},
+            {w_->saveInstanceAction(), "Ctrl+S"},
+            {w_->charts()->evolutionAction(), "Ctrl+1"},
+            {w_->charts()->scheduleAction(), "Ctrl+2"},
+        };
+        for (const auto& [action, key] : keys) QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(key)));
+        for (QAction* a : {w_->koniecAction(), w_->infoAction(), w_->presetAction(1), w_->presetAction(2),
+                           w_->presetAction(3), w_->presetAction(4)})
+            QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+        QList<QKeySequence> taken;
+        for (QAction* a : w_->findChildren<QAction*>()) {
+            if (a->shortcut().isEmpty()) continue;
+            QVERIFY2(!taken.contains(a->shortcut()), qPrintable(a->shortcut().toString()));
+            taken << a->shortcut();
+        }
+        QCOMPARE(taken.size(), 4);
+        QVERIFY(!taken.contains(QKeySequence(QStringLiteral("Ctrl+Shift+O"))));
+
+        enter(FieldId::lpokolen, QStringLiteral("30"));
+        for (const auto& [key, window] : {std::pair{Qt::Key_2, static_cast<QWidget*>(w_->charts()->scheduleWindow())},
+                                          std::pair{Qt::Key_1, static_cast<QWidget*>(w_->charts()->evolutionWindow())}}) {
+            w_->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+            QVERIFY(!window->isVisible());
+            QTest::keyClick(w_->edit(FieldId::lpokolen), key, Qt::ControlModifier);
+            QTRY_VERIFY(window->isVisible());
+            QCOMPARE(w_->shownText(FieldId::lpokolen), QStringLiteral("30"));
+        }
+        QVERIFY(boxes_->shown.empty());
     }
 
     void infoDoesNothing()
@@ -608,6 +748,91 @@ private slots:
         QCOMPARE(dialog.phaseText(), QStringLiteral("Przerywanie obliczeń\u2026"));
     }
 
+    // Counts carry Polish digit grouping whatever the process's locale:
+    // groups of three parted by a no-break space, a four-digit number left
+    // whole.
+    void countsHavePolishGrouping_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        const std::pair<qint64, const char*> rows[] = {
+            {0, "0"}, {999, "999"}, {5000, "5000"}, {12345, "12 345"}, {-12345, "-12 345"},
+            {100000, "100 000"}, {1933312, "1 933 312"}, {factorialCount(20), "2 432 902 008 176 640 000"},
+        };
+        for (const auto& [count, text] : rows)
+            QTest::newRow(text) << count << QString::fromUtf8(text).replace(QLatin1Char(' '), QChar(0x00A0));
+    }
+
+    void countsHavePolishGrouping()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(qt::polishCount(count), text);
+    }
+
+    // The dialog has one width, which fits the longest text it can show,
+    // whatever it showed before; the seconds are Polish too.
+    void progressDialogKeepsItsWidth()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        qt::CommandProgressDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int width = dialog.width();
+        QCOMPARE(dialog.minimumWidth(), width);
+        QCOMPARE(dialog.maximumWidth(), width);
+        auto* phase = dialog.findChild<QLabel*>(QStringLiteral("phase"));
+        auto* elapsed = dialog.findChild<QLabel*>(QStringLiteral("elapsed"));
+        QVERIFY(phase && elapsed);
+
+        dialog.showProgress(true, Phase::InitialPopulation, 1933312, 2000000, 12.34);
+        const QChar g(0x00A0);
+        QCOMPARE(dialog.phaseText(), QStringLiteral("Algorytm genetyczny, populacja początkowa: 1") + g +
+                                         QStringLiteral("933") + g + QStringLiteral("312 z 2") + g +
+                                         QStringLiteral("000") + g + QStringLiteral("000"));
+        QCOMPARE(elapsed->text(), QStringLiteral("Czas: 12,3 s"));
+
+        // The largest counts of each phase: the fields' integers, the swaps
+        // and orders of 20 jobs, the subsets' two passes.
+        const std::pair<Phase, qint64> largest[] = {
+            {Phase::InitialPopulation, 2147483647}, {Phase::GeneticAlgorithm, 2147483647},
+            {Phase::Descent, 190}, {Phase::Enumeration, factorialCount(20)},
+            {Phase::FastEnumeration, qint64{2} << 20},
+        };
+        for (int run = 0; run < 2; ++run) {
+            for (const auto& [p, most] : largest) {
+                dialog.showProgress(true, p, most - 1, most, 123456.7);
+                QApplication::processEvents();
+                const QFontMetrics metrics(phase->font());
+                QVERIFY2(metrics.horizontalAdvance(dialog.phaseText()) <= phase->contentsRect().width(),
+                         qPrintable(dialog.phaseText()));
+                QCOMPARE(dialog.width(), width);
+            }
+            dialog.restart();
+            dialog.hide();
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.width(), width);
+        }
+    }
+
+    // The program names itself to the desktop: the desktop entry's name, and
+    // its icon on the main window and the chart windows (drawn from the
+    // copy built in where it is not installed: the dark blue of its ground).
+    void programIdentity()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LEARNSCHED_UI_QT_CHILD"), QStringLiteral("identity"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 QStringLiteral("desktop learnsched\nicons #213a5c #213a5c #213a5c\nreturned\n"));
+    }
+
     // A long text wraps inside the box instead of running past its edge;
     // the text itself is unchanged but for the break opportunities.
     void longBoxTextsWrap()
@@ -755,8 +980,8 @@ private slots:
         QTest::addColumn<QString>("progress");
         // An experience contribution of 0 keeps the enumeration on the
         // literal search of all 12! orders, which runs for minutes.
-        QTest::newRow("enumeration of 12 jobs") << 2 << int(FieldId::MaskEdit1) << "12" << " z 479001600 ";
-        QTest::newRow("100000 generations") << 1 << int(FieldId::lpokolen) << "100000" << " z 100000";
+        QTest::newRow("enumeration of 12 jobs") << 2 << int(FieldId::MaskEdit1) << "12" << " z 479\u00A0001\u00A0600 ";
+        QTest::newRow("100000 generations") << 1 << int(FieldId::lpokolen) << "100000" << " z 100\u00A0000";
     }
 
     // Cancel (Esc) ends a long command at its next check: the fields it had
@@ -899,6 +1124,23 @@ int runChild(int argc, char** argv, const QString& what)
     hooks.boxes = &boxes;
     hooks.started = [what](MainWindow& w) {
         if (what == QStringLiteral("startup-error")) throw std::runtime_error("Out of paper");
+        if (what == QStringLiteral("identity")) {
+            QTimer::singleShot(0, &w, [&w] {
+                w.charts()->evolutionAction()->trigger();
+                w.charts()->scheduleAction()->trigger();
+                std::printf("desktop %s\nicons", qPrintable(QGuiApplication::desktopFileName()));
+                for (QWidget* window : {static_cast<QWidget*>(&w), static_cast<QWidget*>(w.charts()->evolutionWindow()),
+                                        static_cast<QWidget*>(w.charts()->scheduleWindow())}) {
+                    // A point of the ground, clear of the bars and axes.
+                    const QImage icon = window->windowIcon().pixmap(64, 64).toImage();
+                    std::printf(" %s", icon.isNull() ? "none" : qPrintable(icon.pixelColor(15, 40).name()));
+                }
+                std::printf("\n");
+                std::fflush(stdout);
+                w.close();
+            });
+            return;
+        }
         if (what == QStringLiteral("close-during-command")) {
             // A long run; once its progress dialog shows, the window
             // manager's close request arrives.

@@ -61,7 +61,9 @@ running), with the lines of the steps done so far written.
 
 Exit code: 0 after all steps; 2 for a step that cannot be read (then no step
 runs) and when no step is given; 1 when the output cannot be written
-(reported on stderr); 130 after SIGINT, 143 after SIGTERM.
+(reported on stderr), and after all steps when a load or a save failed (the
+later steps still run, as in the window); 130 after SIGINT, 143 after
+SIGTERM.
 
 Example:
   learnsched-cli set MaskEdit1 6 enumerate print
@@ -286,6 +288,7 @@ int main(int argc, char** argv)
     PrintingSink sink;
     TForm1 form(sink);
     form.FormShow();
+    bool fileFailed = false;
     for (const Step& s : steps) {
         switch (s.kind) {
         case Kind::Set:
@@ -309,10 +312,12 @@ int main(int argc, char** argv)
         case Kind::State: printState(form); break;
         case Kind::Seed: setRandomState(s.seed); break;
         case Kind::Trace: printTrace(form); break;
-        case Kind::Load: form.loadInstance(s.text); break;
-        case Kind::Save: form.saveInstance(s.text); break;
+        case Kind::Load: fileFailed = !form.loadInstance(s.text) || fileFailed; break;
+        case Kind::Save: fileFailed = !form.saveInstance(s.text) || fileFailed; break;
         }
         endOfStep();
     }
-    return 0;
+    // The session went on after a failed load or save, as the window's
+    // does; a script still learns of it.
+    return fileFailed ? 1 : 0;
 }

@@ -5,27 +5,35 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QApplication>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <map>
-#include <sstream>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "lab/solver_run.h"
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+
 #include "app/version.h"
 #include "lab/experiment.h"
+#include "lab/external_solver.h"
 #include "lab/report.h"
 #include "lab/runner.h"
 #include "lab/seeds.h"
+#include "lab/solver_run.h"
 #include "lab/store.h"
+#include "lab/text.h"
+#include "model/files.h"
+#include "model/evaluation.h"
+#include "model/instance.h"
+#include "model/problem_state.h"
 #include "plot.h"
+#include "solvers/commands.h"
+#include "solvers/run_memory.h"
 
 using namespace learnsched;
 using namespace learnsched::lab;
@@ -35,7 +43,11 @@ namespace {
 const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
 
   run EKSPERYMENT.toml --db WYNIKI.sqlite [--jobs K] [--shard I/N] [--quiet]
-        wykonuje przebiegi eksperymentu, których baza jeszcze nie ma
+      [--max-failures K] [--retry-failed]
+        wykonuje przebiegi eksperymentu, których baza jeszcze nie ma;
+        --max-failures K kończy po K przebiegach, które nie są ok (nieudane,
+        przekroczony czas, błędna odpowiedź), --retry-failed wykonuje je
+        ponownie
   check EKSPERYMENT.toml
         sprawdza plik i wypisuje plan: instancje, konfiguracje, przebiegi
   merge WYJŚCIE.sqlite WEJŚCIE.sqlite...
@@ -49,11 +61,18 @@ const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
   compare A.sqlite B.sqlite
         kod 0, gdy obie bazy mają te same wyniki (wszystko oprócz czasów)
   replay WYNIKI.sqlite INSTANCJA KONFIGURACJA POWTÓRZENIE
-        kroki learnsched-cli, które powtarzają ten przebieg
+        kroki learnsched-cli (albo polecenie rozwiązywacza), które powtarzają
+        ten przebieg
   irace-runner CONFIG_ID INSTANCE_ID SEED INSTANCE_FILE [--los N] [--lpokolen N]
                [--prodzicielska N] [--pmx1 N] [--pmutacji N]
         jeden przebieg dla irace; wypisuje RPD najlepszego osobnika AG
   --help | --version
+
+Polecenia report, export, plot, compare i replay tylko czytają bazę; zapisuje
+do niej jedynie run i wyjście merge, jeden proces naraz.
+
+Kod wyjścia: 0 po sukcesie, 1 po błędzie, 2 po błędzie w argumentach,
+3 gdy compare znajdzie różnicę, 128 + numer sygnału po przerwaniu run.
 )";
 
 [[noreturn]] void usage(const std::string& why)
@@ -73,7 +92,8 @@ void parse(Parsed& p, const QStringList& args, const QList<QCommandLineOption>& 
 {
     p.parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     p.parser.addOptions(options);
-    if (!p.parser.parse(args)) usage(p.parser.errorText().toStdString());
+    // The parser's own words are English; they are kept inside ours.
+    if (!p.parser.parse(args)) usage("błąd w argumentach (" + p.parser.errorText().toStdString() + ")");
     // The parser takes the first word for the program's name: here it is
     // the command, kept as positional 0.
     p.positional = p.parser.positionalArguments();
@@ -88,13 +108,16 @@ std::int32_t intOption(const Parsed& p, const QString& name, std::int32_t fallba
     bool ok = false;
     const QString v = p.parser.value(name);
     const int x = v.toInt(&ok);
-    if (!ok) usage("--" + name.toStdString() + " " + v.toStdString() + ": oczekiwano liczby całkowitej");
+    if (!ok) usage("--" + name.toStdString() + " " + shownText(v.toStdString()) + ": oczekiwano liczby całkowitej");
     return x;
 }
 
+// The stop of `run`, asked for by SIGINT or SIGTERM.
+StopToken stopToken;
+
 extern "C" void stopOnSignal(int signalNumber)
 {
-    requestStop(signalNumber);
+    stopToken.request(signalNumber);
 }
 
 // SIGINT and SIGTERM end the experiment at the runs' next cancel check with
@@ -109,36 +132,58 @@ void stopOnSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+std::string runs(long long n) { return countText(n, "przebieg", "przebiegi", "przebiegów"); }
+
 int cmdRun(const QStringList& args)
 {
     Parsed p;
     parse(p,
           args,
           {{"db", "baza wyników", "PLIK"}, {"jobs", "liczba wątków", "K"}, {"shard", "część I/N", "I/N"},
-           {"quiet", "bez postępu"}},
+           {"quiet", "bez postępu"}, {"max-failures", "najwięcej przebiegów nie ok", "K"},
+           {"retry-failed", "ponownie przebiegi nie ok"}},
           2, 2);
     if (!p.parser.isSet("db")) usage("run: brak --db WYNIKI.sqlite");
     const std::string path = p.positional[1].toStdString();
-    const Experiment ex = loadExperiment(path);
     RunnerOptions opt;
     opt.jobs = intOption(p, "jobs", 0);
     if (opt.jobs < 0) usage("--jobs: oczekiwano liczby dodatniej");
-    if (p.parser.isSet("shard")) opt.shard = parseShard(p.parser.value("shard").toStdString());
+    if (p.parser.isSet("shard")) {
+        try {
+            opt.shard = parseShard(p.parser.value("shard").toStdString());
+        } catch (const Error& e) {
+            usage(e.what());
+        }
+    }
     opt.progress = !p.parser.isSet("quiet");
-    Store store(p.parser.value("db").toStdString());
+    opt.stop = &stopToken;
+    opt.maxFailures = intOption(p, "max-failures", 0);
+    if (opt.maxFailures < 0 || (p.parser.isSet("max-failures") && opt.maxFailures == 0))
+        usage("--max-failures: oczekiwano liczby dodatniej");
+    opt.retryFailed = p.parser.isSet("retry-failed");
+    const Experiment ex = loadExperiment(path);
+    Store store(p.parser.value("db").toStdString(), Store::Mode::Write);
     stopOnSignals();
-    const auto sum = runExperiment(ex, path, store, solverRun, solverOptimum, opt);
+    const auto sum = runExperiment(ex, path, store, labRun, solverOptimum, opt);
+    const std::string notOk = sum.notOk ? ", w tym nie ok: " + std::to_string(sum.notOk) + " (zob. report)" : "";
+    if (sum.failureLimit) {
+        std::fprintf(stderr, "zatrzymano po %s, które nie są ok (--max-failures %lld): wykonano i zapisano %s%s\n",
+                     runs(sum.notOk).c_str(), static_cast<long long>(opt.maxFailures), runs(sum.completed).c_str(),
+                     notOk.c_str());
+        return 1;
+    }
     if (sum.stopped) {
-        const int signalNumber = stopRequested();
-        std::fprintf(stderr, "przerwano (sygnał %d): %lld przebiegów wykonanych i zapisanych, %lld już w bazie, "
-                             "%lld w tej części; to samo polecenie wykona resztę\n",
-                     signalNumber, static_cast<long long>(sum.completed), static_cast<long long>(sum.skipped),
+        const int signalNumber = stopToken.requested();
+        std::fprintf(stderr,
+                     "przerwano (sygnał %d): wykonano i zapisano %s, już w bazie: %lld, w tej części: %lld; "
+                     "to samo polecenie wykona resztę\n",
+                     signalNumber, runs(sum.completed).c_str(), static_cast<long long>(sum.skipped),
                      static_cast<long long>(sum.inShard));
         return signalNumber > 0 ? 128 + signalNumber : 1;
     }
-    std::fprintf(stderr, "gotowe: %lld przebiegów wykonanych, %lld już w bazie, %lld w tej części, %.1f s\n",
-                 static_cast<long long>(sum.completed), static_cast<long long>(sum.skipped),
-                 static_cast<long long>(sum.inShard), sum.seconds);
+    std::fprintf(stderr, "gotowe: wykonano %s, już w bazie: %lld, w tej części: %lld, %.1f s%s\n",
+                 runs(sum.completed).c_str(), static_cast<long long>(sum.skipped),
+                 static_cast<long long>(sum.inShard), sum.seconds, notOk.c_str());
     return 0;
 }
 
@@ -147,12 +192,19 @@ int cmdCheck(const QStringList& args)
     Parsed p;
     parse(p, args, {}, 2, 2);
     const Experiment ex = loadExperiment(p.positional[1].toStdString());
-    std::cout << "eksperyment: " << ex.name << " (ziarno " << ex.masterSeed << ", " << ex.replications
-              << " powtórzeń)\n";
+    std::cout << "eksperyment: " << shownText(ex.name) << " (ziarno " << ex.masterSeed << ", "
+              << countText(ex.replications, "powtórzenie", "powtórzenia", "powtórzeń") << ")\n";
     std::cout << "instancje: " << ex.instances.size() << "\n";
-    for (const auto& i : ex.instances) std::cout << "  " << i.id << "  n=" << i.jobs.n << "  " << i.source << "\n";
+    for (const auto& i : ex.instances)
+        std::cout << "  " << i.id << "  n=" << i.jobs.n << "  " << shownText(i.source) << "\n";
     std::cout << "konfiguracje: " << ex.configurations.size() << "\n";
-    for (const auto& c : ex.configurations) std::cout << "  " << c.id << "  " << c.describe() << "\n";
+    for (const auto& c : ex.configurations) {
+        std::cout << "  " << shownText(c.id) << "  " << c.describe();
+        if (!c.builtIn())
+            std::cout << "  polecenie: " << shellJoin(c.command) << " (" << shownText(c.executable)
+                      << "), limit czasu " << exactText(c.timeLimit) << " s";
+        std::cout << "\n";
+    }
     std::cout << "przebiegi: " << ex.runCount() << "\n";
     return 0;
 }
@@ -161,35 +213,27 @@ int cmdMerge(const QStringList& args)
 {
     Parsed p;
     parse(p, args, {}, 3, -1);
-    Store out(p.positional[1].toStdString());
-    std::int64_t added = 0;
-    for (int i = 2; i < p.positional.size(); ++i) {
-        const std::string in = p.positional[i].toStdString();
-        const auto n = out.mergeFrom(in);
-        std::fprintf(stderr, "%s: %lld nowych przebiegów\n", in.c_str(), static_cast<long long>(n));
-        added += n;
+    const std::string output = p.positional[1].toStdString();
+    std::vector<std::string> inputs;
+    for (int i = 2; i < p.positional.size(); ++i) inputs.push_back(p.positional[i].toStdString());
+    const auto added = mergeStores(output, inputs);
+    long long total = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::fprintf(stderr, "%s: nowe: %s\n", shownText(inputs[i]).c_str(), runs(added[i]).c_str());
+        total += added[i];
     }
-    std::fprintf(stderr, "razem dodano %lld przebiegów do %s\n", static_cast<long long>(added),
-                 p.positional[1].toStdString().c_str());
+    std::fprintf(stderr, "razem dodano %s do %s\n", runs(total).c_str(), shownText(output).c_str());
     return 0;
-}
-
-// Opens an existing store only: a mistyped name must not create an empty one.
-std::string existingStore(const QString& path)
-{
-    const std::string s = path.toStdString();
-    if (!std::filesystem::is_regular_file(s)) throw Error(s + ": nie ma takiego pliku bazy wyników");
-    return s;
 }
 
 int cmdReport(const QStringList& args)
 {
     Parsed p;
     parse(p, args, {{"csv", "tabela konfiguracji w CSV", "PLIK"}}, 2, 2);
-    Store store(existingStore(p.positional[1]));
+    const Store store(p.positional[1].toStdString(), Store::Mode::Read);
     const Report r = buildReport(store);
-    std::cout << reportText(r);
     if (p.parser.isSet("csv")) writeReportCsv(r, p.parser.value("csv").toStdString());
+    std::cout << reportText(r);
     return 0;
 }
 
@@ -201,22 +245,10 @@ int cmdExport(const QStringList& args)
           2, 2);
     if (!p.parser.isSet("runs") && !p.parser.isSet("traces") && !p.parser.isSet("instances"))
         usage("export: podaj --runs, --traces lub --instances");
-    Store store(existingStore(p.positional[1]));
+    const Store store(p.positional[1].toStdString(), Store::Mode::Read);
     if (p.parser.isSet("runs")) writeRunsCsv(store, p.parser.value("runs").toStdString());
     if (p.parser.isSet("traces")) writeTracesCsv(store, p.parser.value("traces").toStdString());
-    if (p.parser.isSet("instances")) {
-        const std::string dir = p.parser.value("instances").toStdString();
-        std::filesystem::create_directories(dir);
-        for (const auto& i : store.instances()) {
-            const std::string file = dir + "/" + i.id + ".txt";
-            std::ofstream f(file, std::ios::binary | std::ios::trunc);
-            f << "# " << i.id << ": " << i.source << "\n";
-            if (i.optimum) f << "# C* = " << exactText(i.optimum->cmax) << " (" << i.optimum->order << ")\n";
-            f << instanceText(i.jobs);
-            f.close();
-            if (!f) throw Error(file + ": błąd zapisu");
-        }
-    }
+    if (p.parser.isSet("instances")) exportInstances(store, p.parser.value("instances").toStdString());
     return 0;
 }
 
@@ -225,7 +257,7 @@ int cmdPlot(int argc, char** argv, const QStringList& args)
     Parsed p;
     parse(p, args, {{"out", "katalog wykresów", "KATALOG"}}, 2, 2);
     if (!p.parser.isSet("out")) usage("plot: brak --out KATALOG");
-    Store store(existingStore(p.positional[1]));
+    const Store store(p.positional[1].toStdString(), Store::Mode::Read);
     const auto series = plotSeries(store);
     const auto ex = store.experiment();
     // Drawn without a display.
@@ -240,13 +272,14 @@ int cmdCompare(const QStringList& args)
 {
     Parsed p;
     parse(p, args, {}, 3, 3);
-    Store a(existingStore(p.positional[1])), b(existingStore(p.positional[2]));
+    const Store a(p.positional[1].toStdString(), Store::Mode::Read);
+    const Store b(p.positional[2].toStdString(), Store::Mode::Read);
     const std::string diff = storeDifference(a, b);
     if (diff.empty()) {
         std::cout << "te same wyniki (wszystko oprócz czasów)\n";
         return 0;
     }
-    std::cout << "różnica: " << diff << "\n";
+    std::cout << "różnica: " << shownText(diff, 1000) << "\n";
     return 3;
 }
 
@@ -254,67 +287,105 @@ int cmdReplay(const QStringList& args)
 {
     Parsed p;
     parse(p, args, {}, 5, 5);
-    Store store(existingStore(p.positional[1]));
+    const std::string storePath = p.positional[1].toStdString();
     const std::string inst = p.positional[2].toStdString(), cfg = p.positional[3].toStdString();
     bool ok = false;
     const int rep = p.positional[4].toInt(&ok);
-    if (!ok) usage("replay: POWTÓRZENIE to liczba całkowita");
-    for (const auto& r : store.runs()) {
-        if (r.instance != inst || r.config != cfg || r.replicate != rep) continue;
-        for (const auto& i : store.instances()) {
-            if (i.id != inst) continue;
-            Configuration c;
-            c.los = r.los;
-            c.lpokolen = r.lpokolen;
-            c.prodzicielska = r.prodzicielska;
-            c.pmx1 = r.pmx1;
-            c.pmutacji = r.pmutacji;
-            std::cout << "learnsched-lab export " << p.positional[1].toStdString() << " --instances instances\n";
-            std::cout << "learnsched-cli " << replaySteps("instances/" + inst + ".txt", i.jobs, c, r.seed) << "\n";
+    if (!ok || rep < 0) usage("replay: POWTÓRZENIE to liczba całkowita nieujemna");
+    const Store store(storePath, Store::Mode::Read);
+    const auto run = store.run({inst, cfg, rep});
+    if (!run)
+        throw Error("replay: baza nie ma przebiegu " + shownText(inst, 100) + " " + shownText(cfg, 100) + " " +
+                    std::to_string(rep));
+    for (const auto& i : store.instances()) {
+        if (i.id != inst) continue;
+        for (const auto& c : store.configurations()) {
+            if (c.id != cfg) continue;
+            if (!c.builtIn()) {
+                // What the lab ran, with the instance from the export
+                // (relative first words from the experiment file's folder).
+                std::cout << "learnsched-lab export " << shellQuote(storePath) << " --instances instances\n";
+                std::cout << shellJoin(solverArguments(c, "instances/" + inst + ".txt", run->seed)) << "\n";
+                return 0;
+            }
+            // The steps would run this population: one the machine cannot
+            // hold is refused here, as the driver would refuse it.
+            ProblemState s = stateOf(i.jobs, RunParameters{});
+            s.populationSize = c.los;
+            s.generationCount = c.lpokolen;
+            s.parentPoolSize = c.prodzicielska;
+            checkRunMemory(s);
+            std::cout << "learnsched-lab export " << shellQuote(storePath) << " --instances instances\n";
+            std::cout << "learnsched-cli " << replaySteps("instances/" + inst + ".txt", i.jobs, c, run->seed) << "\n";
             return 0;
         }
     }
-    throw Error("replay: baza nie ma przebiegu " + inst + " " + cfg + " " + std::to_string(rep));
+    throw Error("replay: przebieg bez instancji albo konfiguracji");
 }
 
-// The optimum of an instance file, cached under the digest of its content
-// so that parallel runners of irace compute it once and never read half a
-// file: the cache entry is written aside and renamed into place.
-Optimum cachedOptimum(const JobData& jobs)
+// The folder of the irace runner's cache of optima: one only this user can
+// write, or none.
+std::optional<std::string> cacheFolder()
 {
-    const std::string text = instanceText(jobs);
     std::string dir;
     if (const char* c = std::getenv("LEARNSCHED_LAB_CACHE"); c && *c) dir = c;
     else if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) dir = std::string(x) + "/learnsched-lab";
     else if (const char* h = std::getenv("HOME"); h && *h) dir = std::string(h) + "/.cache/learnsched-lab";
-    else dir = std::filesystem::temp_directory_path().string() + "/learnsched-lab";
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(fnv1a64(text)));
-    const std::string file = dir + "/optimum-" + name + ".txt";
-    {
-        std::ifstream f(file);
-        std::string stored, line;
-        float value = 0;
-        std::string order;
-        // The entry holds the instance text too, so a digest collision is
-        // seen rather than believed.
-        if (f && std::getline(f, line) && (std::istringstream(line) >> value) && std::getline(f, order)) {
-            std::ostringstream rest;
-            rest << f.rdbuf();
-            if (rest.str() == text) return {value, order};
-        }
-    }
-    const Optimum o = solverOptimum(jobs);
+    else return std::nullopt;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const std::string tmp = file + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    ::chmod(dir.c_str(), 0700);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
+        return std::nullopt;
+    return dir;
+}
+
+// The optimum of an instance file, cached under the digest of its content
+// so that parallel runners of irace compute it once and never read half a
+// file: the cache entry is written whole (aside, then renamed). An entry is
+// believed only when its order gives its value again.
+Optimum cachedOptimum(const Instance& jobs)
+{
+    const std::string text = instanceText(jobs);
+    const auto dir = cacheFolder();
+    std::string file;
+    if (dir) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(fnv1a64(text)));
+        file = *dir + "/optimum-" + name + ".txt";
+        try {
+            const std::string entry = readRegularFile(file, 64 * 1024);
+            // The value, the order, then the instance text, so that a digest
+            // collision is seen rather than believed.
+            const auto first = entry.find('\n');
+            const auto second = first == std::string::npos ? std::string::npos : entry.find('\n', first + 1);
+            if (second != std::string::npos && entry.substr(second + 1) == text) {
+                char* end = nullptr;
+                const std::string valueText = entry.substr(0, first);
+                const float value = std::strtof(valueText.c_str(), &end);
+                const auto order = parseOrder(entry.substr(first + 1, second - first - 1), jobs.n);
+                if (end == valueText.c_str() + valueText.size() && order) {
+                    const ProblemState s = stateOf(jobs, RunParameters{});
+                    JobSeq32 seq{};
+                    for (int v = 0; v < jobs.n; ++v) seq[static_cast<std::size_t>(v)] = (*order)[static_cast<std::size_t>(v)];
+                    if (evaluateOrder(s, seq.data()) == value) return {value, orderText(*order)};
+                }
+            }
+        } catch (const std::exception&) {
+            // No entry, or one that is not believed: computed anew.
+        }
+    }
+    const Optimum o = solverOptimum(jobs, stopToken);
+    if (dir) {
         char v[64];
         std::snprintf(v, sizeof v, "%.9g", static_cast<double>(o.cmax));
-        f << v << "\n" << o.order << "\n" << text;
+        try {
+            writeFileAtomically(file, std::string(v) + "\n" + o.order + "\n" + text);
+        } catch (const Error&) {
+            // A cache that cannot be written only costs time.
+        }
     }
-    std::filesystem::rename(tmp, file, ec);
     return o;
 }
 
@@ -327,23 +398,25 @@ int cmdIraceRunner(const QStringList& args)
           5, 5);
     bool ok = false;
     const qulonglong seed = p.positional[3].toULongLong(&ok);
-    if (!ok) usage("irace-runner: SEED to liczba całkowita nieujemna, jest " + p.positional[3].toStdString());
+    if (!ok)
+        usage("irace-runner: SEED to liczba całkowita nieujemna, jest " + shownText(p.positional[3].toStdString()));
     const std::string file = p.positional[4].toStdString();
-    const JobData jobs = readInstanceFileAt(file);
+    const Instance jobs = readInstanceFile(file);
+    if (const std::string why = optimumProblem(jobs); !why.empty()) throw Error(shownText(file) + ": " + why);
     Configuration c;
     c.id = p.positional[1].toStdString();
     c.los = intOption(p, "los", c.los);
     c.lpokolen = intOption(p, "lpokolen", c.lpokolen);
     c.prodzicielska = intOption(p, "prodzicielska", c.prodzicielska);
-    c.pmx1 = intOption(p, "pmx1", c.pmx1);
+    if (p.parser.isSet("pmx1")) c.pmx1 = intOption(p, "pmx1", 0);
     c.pmutacji = intOption(p, "pmutacji", c.pmutacji);
-    if (p.parser.isSet("pmx1") && c.pmx1 < 0) throw Error("--pmx1 " + std::to_string(c.pmx1) + ": pole pmx1 przyjmuje tylko liczby od 0");
-    if (const std::string why = fieldRuleViolation(c, jobs.n); !why.empty())
-        throw Error("konfiguracja " + c.id + " (" + c.describe() + "): " + why);
+    if (const std::string why = configurationProblem(c, jobs.n); !why.empty())
+        throw Error("konfiguracja " + shownText(c.id) + " (" + c.describe() + "): " + why);
+    stopOnSignals();
     const Optimum o = cachedOptimum(jobs);
     // irace's seeds may exceed 32 bits; the run's random state is the seed
     // modulo 2^32, which is what `seed S` of learnsched-cli sets.
-    const RunOutcome r = solverRun(jobs, c, static_cast<std::uint32_t>(seed));
+    const RunOutcome r = solverRun(jobs, c, static_cast<std::uint32_t>(seed), stopToken);
     std::printf("%s\n", exactText(rpd(r.gaCmax, o.cmax)).c_str());
     return 0;
 }
@@ -354,22 +427,16 @@ int main(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    int rc = 0;
     if (args.isEmpty()) {
         std::cerr << kUsage;
         return 2;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (args[0] == "--version") {
-        std::cout << "learnsched-lab " << kVersion << '\n' << kVersionNotice;
-        return 0;
-    }
     const std::string cmd = args[0].toStdString();
-    int rc = 0;
     try {
-        if (cmd == "run") rc = cmdRun(args);
+        if (cmd == "--help" || cmd == "-h") std::cout << kUsage;
+        else if (cmd == "--version") std::cout << "learnsched-lab " << kVersion << '\n' << kVersionNotice;
+        else if (cmd == "run") rc = cmdRun(args);
         else if (cmd == "check") rc = cmdCheck(args);
         else if (cmd == "merge") rc = cmdMerge(args);
         else if (cmd == "report") rc = cmdReport(args);
@@ -378,7 +445,10 @@ int main(int argc, char** argv)
         else if (cmd == "replay") rc = cmdReplay(args);
         else if (cmd == "compare") rc = cmdCompare(args);
         else if (cmd == "irace-runner") rc = cmdIraceRunner(args);
-        else usage("nieznane polecenie " + cmd);
+        else usage("nieznane polecenie " + shownText(cmd));
+    } catch (const CommandCancelled&) {
+        std::cerr << "learnsched-lab: przerwano\n";
+        rc = stopToken.requested() > 0 ? 128 + stopToken.requested() : 1;
     } catch (const std::exception& e) {
         std::cerr << "learnsched-lab: " << e.what() << "\n";
         rc = 1;

@@ -9,6 +9,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QBarCategoryAxis>
+#include <QtCore/QBuffer>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -20,6 +21,7 @@
 #include <filesystem>
 
 #include "model/errors.h"
+#include "model/files.h"
 
 namespace learnsched::lab {
 
@@ -46,13 +48,20 @@ void save(QChart* chart, const std::string& base, std::vector<std::string>& writ
         scene.render(&p);
         p.end();
         const std::string png = base + ".png";
-        if (!img.save(QString::fromStdString(png), "PNG")) throw Error(png + ": nie można zapisać wykresu");
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!img.save(&buffer, "PNG")) throw Error(png + ": nie można zapisać wykresu");
+        writeFileAtomically(png, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         written.push_back(png);
     }
     {
         const std::string svg = base + ".svg";
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
         QSvgGenerator gen;
-        gen.setFileName(QString::fromStdString(svg));
+        gen.setOutputDevice(&buffer);
         gen.setSize(QSize(kWidth, kHeight));
         gen.setViewBox(QRect(0, 0, kWidth, kHeight));
         gen.setTitle(chart->title());
@@ -60,6 +69,7 @@ void save(QChart* chart, const std::string& base, std::vector<std::string>& writ
         if (!p.begin(&gen)) throw Error(svg + ": nie można zapisać wykresu");
         scene.render(&p);
         p.end();
+        writeFileAtomically(svg, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         written.push_back(svg);
     }
     scene.removeItem(chart);

@@ -1,6 +1,7 @@
 #include "ui/qt/application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -30,6 +31,25 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 }  // namespace
 
+QIcon programIcon()
+{
+    // The package installs the icon into the hicolor theme, where a theme of
+    // the desktop's own may replace it; a copy built into the program shows
+    // when it is not installed.
+    return QIcon::fromTheme(QStringLiteral("learnsched"), QIcon(QStringLiteral(":/icons/learnsched.svg")));
+}
+
+void identifyProgram()
+{
+    QApplication::setApplicationName(applicationTitle());
+    // Every window without an icon of its own (the main window, the chart
+    // windows, the dialogs) shows the program's.
+    QApplication::setWindowIcon(programIcon());
+    // The desktop entry's name, by which a task bar finds the entry's name
+    // and icon for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("learnsched"));
+}
+
 bool installPolishTranslations(QTranslator& translator)
 {
     if (!translator.load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -43,7 +63,7 @@ int runApplication(int& argc, char** argv, const ApplicationHooks& hooks)
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
-    QApplication::setApplicationName(applicationTitle());
+    identifyProgram();
     // The window speaks Polish, and so do the toolkit's own texts (the
     // fields' context menus) where the translations are installed; without
     // them they stay in English.

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QIcon;
 class QTranslator;
 
 namespace learnsched::qt {
@@ -17,6 +18,13 @@ struct ApplicationHooks {
     // Runs once the window has been shown, before the message loop.
     std::function<void(MainWindow&)> started;
 };
+
+// The program's icon: the installed one from the icon theme, else the copy
+// built into the program.
+QIcon programIcon();
+// Names the running application, gives its windows the program's icon and
+// tells the desktop which desktop entry (learnsched.desktop) they belong to.
+void identifyProgram();
 
 // Installs the toolkit's own Polish texts (qtbase_pl) into the running
 // application; false where they are not installed. The translator must

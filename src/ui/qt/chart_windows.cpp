@@ -5,7 +5,9 @@
 #include <QChartView>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QLayout>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMenu>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QSvgGenerator>
@@ -20,6 +23,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "model/number_text.h"
 #include "model/power.h"
@@ -115,6 +119,72 @@ bool saveWidgetPicture(QWidget* widget, const QString& path, QString* error)
     return true;
 }
 
+QRect placeBeside(const QRect& main, const QRect& keepClear, QSize size, QSize minimum, const QRect& screen,
+                  const std::vector<QRect>& others)
+{
+    constexpr int kGap = 8;
+    size = size.boundedTo(screen.size());
+    minimum = minimum.boundedTo(size);
+    const int screenRight = screen.left() + screen.width(), screenBottom = screen.top() + screen.height();
+    const int mainRight = main.left() + main.width(), mainBottom = main.top() + main.height();
+    auto within = [](QPoint at, const QSize& size, const QRect& area) {
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.left() + area.width() - size.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.top() + area.height() - size.height())));
+        return QRect(at, size);
+    };
+    auto covered = [](const QRect& a, const QRect& b) {
+        const QRect both = a.intersected(b);
+        return both.isEmpty() ? 0LL : static_cast<long long>(both.width()) * both.height();
+    };
+    // The free room right of the main window, left of it, below and above,
+    // and where a window of a size would like to stand on each side: level
+    // with the main window's top, or in line with its left edge.
+    const QRect rooms[] = {
+        QRect(QPoint(mainRight + kGap, screen.top()), QPoint(screenRight - 1, screenBottom - 1)),
+        QRect(QPoint(screen.left(), screen.top()), QPoint(main.left() - kGap - 1, screenBottom - 1)),
+        QRect(QPoint(screen.left(), mainBottom + kGap), QPoint(screenRight - 1, screenBottom - 1)),
+        QRect(QPoint(screen.left(), screen.top()), QPoint(screenRight - 1, main.top() - kGap - 1)),
+    };
+    auto wanted = [&](int side, const QSize& s) {
+        switch (side) {
+        case 0: return QPoint(mainRight + kGap, main.top());
+        case 1: return QPoint(main.left() - kGap - s.width(), main.top());
+        case 2: return QPoint(main.left(), mainBottom + kGap);
+        default: return QPoint(main.left(), main.top() - kGap - s.height());
+        }
+    };
+    // Where the screen is too small to keep clear of the main window, its
+    // title and menu bar at least stay in sight.
+    auto underTheMenu = [&](QRect place) {
+        if (!place.intersects(keepClear)) return place;
+        const int top = keepClear.top() + keepClear.height();
+        place.moveTop(top);
+        place.setHeight(std::min(place.height(), screenBottom - top));
+        return place;
+    };
+    // The first side where the window fits, whole if it can, made smaller
+    // down to its smallest size if it must, clear of the other windows if
+    // it can; where it fits nowhere, the place that covers least of the
+    // main window.
+    QRect best;
+    std::tuple<long long, long long, bool> bestScore;
+    for (int side = 0; side < 4; ++side) {
+        const QRect& room = rooms[side];
+        const QSize fit = size.boundedTo(room.size());
+        const QRect place = room.isValid() && fit.width() >= minimum.width() && fit.height() >= minimum.height()
+                                ? within(wanted(side, fit), fit, room)
+                                : underTheMenu(within(wanted(side, size), size, screen));
+        long long onOthers = 0;
+        for (const QRect& other : others) onOthers += covered(place, other);
+        const std::tuple<long long, long long, bool> score{covered(place, main), onOthers, place.size() != size};
+        if (best.isNull() || score < bestScore) {
+            best = place;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
 // ---------------------------------------------------------------------------
 // The frame of both windows.
 
@@ -128,7 +198,9 @@ ChartWindow::ChartWindow(const QString& title, QWidget* parent) : QMainWindow(pa
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Plik"));
     save_ = file->addAction(QStringLiteral("Zapisz jako…"));
     save_->setObjectName(QStringLiteral("zapiszJako"));
-    save_->setShortcut(QKeySequence::Save);
+    // Ctrl+S saves the instance in the main window; the pictures are
+    // exported.
+    save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(save_, &QAction::triggered, this, &ChartWindow::askForFile);
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("Zamknij"));
@@ -222,6 +294,28 @@ EvolutionWindow::EvolutionWindow(QWidget* parent)
     setPicture(view_);
     resize(820, 560);
     setResults(ChartResults{});
+    connect(chart_, &QChart::plotAreaChanged, this, &EvolutionWindow::keepAxisTitlesWhole);
+    // Laid out once at the smallest size, so that the limit holds before
+    // the user first makes the window small.
+    chart_->resize(view_->minimumSize());
+    keepAxisTitlesWhole();
+}
+
+void EvolutionWindow::keepAxisTitlesWhole()
+{
+    // The chart shortens an axis title that is longer than the plot beside
+    // it: the view does not get smaller than keeps both titles whole.
+    const QRectF plot = chart_->plotArea();
+    if (plot.isEmpty()) return;
+    auto length = [](const QValueAxis* axis) {
+        return QFontMetricsF(axis->titleFont()).horizontalAdvance(axis->titleText()) + 8;
+    };
+    const int taller = static_cast<int>(std::ceil(length(y_) - plot.height()));
+    const int wider = static_cast<int>(std::ceil(length(x_) - plot.width()));
+    if (taller <= 0 && wider <= 0) return;
+    const QSize size = chart_->size().toSize();
+    view_->setMinimumSize(std::max(view_->minimumWidth(), size.width() + std::max(0, wider)),
+                          std::max(view_->minimumHeight(), size.height() + std::max(0, taller)));
 }
 
 void EvolutionWindow::setResults(const ChartResults& results)
@@ -287,6 +381,7 @@ constexpr int kRightMargin = 24;
 constexpr int kRowHeight = 58;
 constexpr int kBarHeight = 34;
 constexpr int kAxisHeight = 50;
+const QString kTimeAxisTitle = QStringLiteral("Czas (suma czasów wykonania zadań)");
 }  // namespace
 
 GanttView::GanttView(QWidget* parent) : QWidget(parent)
@@ -302,6 +397,7 @@ GanttView::GanttView(QWidget* parent) : QWidget(parent)
 void GanttView::setRows(std::vector<GanttRow> rows)
 {
     rows_ = std::move(rows);
+    scale_.reset();
     updateGeometry();
     update();
 }
@@ -312,10 +408,16 @@ QSize GanttView::sizeHint() const
     return {960, kTopMargin + rows * kRowHeight + kAxisHeight};
 }
 
-QSize GanttView::minimumSizeHint() const { return {kCaptionWidth + 240, sizeHint().height()}; }
+QSize GanttView::minimumSizeHint() const
+{
+    // Room for the time axis's title under the plot, whatever the font.
+    const int title = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(kTimeAxisTitle)));
+    return {kCaptionWidth + std::max(240, title + 8) + kRightMargin, sizeHint().height()};
+}
 
 GanttView::Scale GanttView::scale() const
 {
+    if (scale_ && scaleWidth_ == width()) return *scale_;
     Scale s;
     double low = 0, high = -INFINITY;
     for (const GanttRow& row : rows_) {
@@ -328,13 +430,49 @@ GanttView::Scale GanttView::scale() const
         }
     }
     if (!(high > low)) high = low + 1;
-    s.step = niceStep(high - low, 10);
-    s.from = std::floor(low / s.step) * s.step;
-    s.to = std::ceil(high / s.step) * s.step;
     s.left = kCaptionWidth;
     s.right = std::max<double>(s.left + 10, width() - kRightMargin);
+    // Ten ticks at most, and no more than their numbers leave room for.
+    const QFontMetricsF metrics(labelFont());
+    for (int parts = 10;; --parts) {
+        s.step = niceStep(high - low, parts);
+        s.from = std::floor(low / s.step) * s.step;
+        s.to = std::ceil(high / s.step) * s.step;
+        double widest = 0;
+        for (int k = 0; s.from + k * s.step <= s.to + s.step / 2; ++k)
+            widest = std::max(widest, metrics.horizontalAdvance(tickText(s.from + k * s.step, s.step)));
+        if (parts == 1 || (s.right - s.left) * s.step / (s.to - s.from) >= widest + 12) break;
+    }
+    scaleWidth_ = width();
+    scale_ = s;
     return s;
 }
+
+std::vector<GanttView::Tick> GanttView::ticks() const
+{
+    const Scale s = scale();
+    std::vector<Tick> ticks;
+    for (int k = 0; s.from + k * s.step <= s.to + s.step / 2; ++k) {
+        const double t = s.from + k * s.step;
+        ticks.push_back({s.x(t), tickText(t, s.step)});
+    }
+    return ticks;
+}
+
+QString GanttView::tickText(double t, double step)
+{
+    const long double tick = std::abs(t) < step * 1e-9 ? 0.0L : static_cast<long double>(t);
+    return q(numberText(tick));
+}
+
+QRectF GanttView::axisTitleRect() const
+{
+    const Scale s = scale();
+    const double plotBottom = kTopMargin + static_cast<double>(rows_.size()) * kRowHeight;
+    return QRectF(s.left, plotBottom + 24, s.right - s.left, 20);
+}
+
+QString GanttView::axisTitle() const { return kTimeAxisTitle; }
 
 QRectF GanttView::rowBand(int row) const
 {
@@ -360,15 +498,58 @@ QString GanttView::toolTipAt(const QPoint& at) const
 {
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
         if (!rowBand(r).contains(at)) continue;
-        for (int i = 0; i < static_cast<int>(rows_[r].bars.size()); ++i) {
-            if (barRect(r, i).contains(at)) return q(ganttBarText(rows_[r].bars[i]));
+        // The bar on top where bars overlap: the last one drawn.
+        const std::vector<int> order = drawingOrder(r);
+        for (auto i = order.rbegin(); i != order.rend(); ++i) {
+            if (barRect(r, *i).contains(at)) return q(ganttBarText(rows_[r].bars[*i]));
         }
     }
     return {};
 }
 
+std::vector<int> GanttView::drawingOrder(int row) const
+{
+    // A negative time runs back over the bars before it: those bars are
+    // drawn last, hatched over a see-through fill, so that both show.
+    std::vector<int> order;
+    const std::vector<GanttBar>& bars = rows_[row].bars;
+    for (const bool negatives : {false, true}) {
+        for (int i = 0; i < static_cast<int>(bars.size()); ++i)
+            if ((bars[i].processingTime < 0) == negatives) order.push_back(i);
+    }
+    return order;
+}
+
+QFont GanttView::labelFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(font().pointSizeF() * 0.9);
+    return small;
+}
+
+QRectF GanttView::labelRect(int row, int bar) const
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+    const std::vector<GanttBar>& bars = rows_[row].bars;
+    if (bar < 0 || bar >= static_cast<int>(bars.size()) || !(bars[bar].processingTime > 0)) return {};
+    const QRectF box = barRect(row, bar);
+    const QFontMetricsF metrics(labelFont());
+    const QSizeF size(metrics.horizontalAdvance(QString::number(bars[bar].job)) + 4, metrics.height());
+    if (box.isEmpty() || size.width() > box.width() || size.height() > box.height()) return {};
+    QRectF label(QPointF(), size);
+    label.moveCenter(box.center());
+    // Bars overlap where a time is negative: a number another bar covers
+    // is left out, so that no two numbers ever run into each other. The
+    // hover text still names the job.
+    for (int i = 0; i < static_cast<int>(bars.size()); ++i) {
+        if (i != bar && barRect(row, i).intersects(label)) return {};
+    }
+    return label;
+}
+
 bool GanttView::event(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange) scale_.reset();  // the ticks' numbers take other room
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = toolTipAt(help->pos());
@@ -398,25 +579,19 @@ void GanttView::paintEvent(QPaintEvent*)
     const double plotBottom = kTopMargin + static_cast<double>(rows_.size()) * kRowHeight;
 
     // Grid and time axis.
-    const double step = s.step;
-    QFont small = font();
-    small.setPointSizeF(font().pointSizeF() * 0.9);
+    const QFont small = labelFont();
     p.setFont(small);
-    for (int k = 0; s.from + k * step <= s.to + step / 2; ++k) {
-        const double t = s.from + k * step;
-        const double x = s.x(t);
+    for (const Tick& tick : ticks()) {
         p.setPen(QPen(QColor(0xe0, 0xe0, 0xe0), 1));
-        p.drawLine(QPointF(x, kTopMargin), QPointF(x, plotBottom));
+        p.drawLine(QPointF(tick.x, kTopMargin), QPointF(tick.x, plotBottom));
         p.setPen(Qt::black);
-        p.drawLine(QPointF(x, plotBottom), QPointF(x, plotBottom + 4));
-        const long double tick = std::abs(t) < step * 1e-9 ? 0.0L : static_cast<long double>(t);
-        p.drawText(QRectF(x - 50, plotBottom + 5, 100, 16), Qt::AlignHCenter | Qt::AlignTop, q(numberText(tick)));
+        p.drawLine(QPointF(tick.x, plotBottom), QPointF(tick.x, plotBottom + 4));
+        p.drawText(QRectF(tick.x - 50, plotBottom + 5, 100, 16), Qt::AlignHCenter | Qt::AlignTop, tick.text);
     }
     p.setPen(Qt::black);
     p.drawLine(QPointF(s.left, plotBottom), QPointF(s.right, plotBottom));
     p.setFont(font());
-    p.drawText(QRectF(s.left, plotBottom + 24, s.right - s.left, 20), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("Czas (suma czasów wykonania zadań)"));
+    p.drawText(axisTitleRect(), Qt::AlignHCenter | Qt::AlignTop, kTimeAxisTitle);
 
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
         const GanttRow& row = rows_[r];
@@ -431,30 +606,27 @@ void GanttView::paintEvent(QPaintEvent*)
         p.drawText(QRectF(8, band.center().y() + 2, kCaptionWidth - 14, band.height() / 2 - 6),
                    Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Cmax = ") + q(numberText(row.cmax)));
 
-        // A negative time runs back over the bars before it: those bars are
-        // drawn last, hatched over a see-through fill, so that both show.
-        p.setFont(small);
-        for (const bool negatives : {false, true}) {
-            for (int i = 0; i < static_cast<int>(row.bars.size()); ++i) {
-                const GanttBar& bar = row.bars[i];
-                if ((bar.processingTime < 0) != negatives) continue;
-                const QRectF box = barRect(r, i);
-                if (box.isEmpty()) continue;
-                QColor fill = jobColour(bar.job);
-                if (negatives) fill.setAlpha(90);
-                p.setPen(QPen(negatives ? QColor(Qt::red) : QColor(0x40, 0x40, 0x40), negatives ? 1.5 : 1));
-                p.setBrush(fill);
+        for (const int i : drawingOrder(r)) {
+            const GanttBar& bar = row.bars[i];
+            const bool negative = bar.processingTime < 0;
+            const QRectF box = barRect(r, i);
+            if (box.isEmpty()) continue;
+            QColor fill = jobColour(bar.job);
+            if (negative) fill.setAlpha(90);
+            p.setPen(QPen(negative ? QColor(Qt::red) : QColor(0x40, 0x40, 0x40), negative ? 1.5 : 1));
+            p.setBrush(fill);
+            p.drawRect(box);
+            if (negative) {
+                p.setBrush(QBrush(jobColour(bar.job).darker(150), Qt::BDiagPattern));
                 p.drawRect(box);
-                if (negatives) {
-                    p.setBrush(QBrush(jobColour(bar.job).darker(150), Qt::BDiagPattern));
-                    p.drawRect(box);
-                }
-                const QString label = QString::number(bar.job);
-                if (p.fontMetrics().horizontalAdvance(label) + 4 <= box.width()) {
-                    p.setPen(Qt::black);
-                    p.drawText(box, Qt::AlignCenter, label);
-                }
             }
+        }
+        // The job numbers over all bars, where they fit whole.
+        p.setFont(small);
+        p.setPen(Qt::black);
+        for (int i = 0; i < static_cast<int>(row.bars.size()); ++i) {
+            const QRectF label = labelRect(r, i);
+            if (!label.isEmpty()) p.drawText(label, Qt::AlignCenter, QString::number(row.bars[i].job));
         }
     }
 }
@@ -478,8 +650,13 @@ void ScheduleWindow::setResults(const ChartResults& results)
     const bool sameCount = rows.size() == view_->rows().size();
     view_->setRows(std::move(rows));
     // Room for every row, and no more, when the number of rows changes; the
-    // user's own size stays otherwise.
-    if (!sameCount) resize(width(), view_->sizeHint().height() + menuBar()->sizeHint().height());
+    // user's own size stays otherwise. The window's smallest height follows
+    // the rows only once its layout has run: before that, fewer rows would
+    // leave an empty band under the axis.
+    if (!sameCount) {
+        layout()->activate();
+        resize(width(), view_->sizeHint().height() + menuBar()->sizeHint().height());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -493,6 +670,8 @@ ChartWindows::ChartWindows(MainWindow& window) : QObject(&window), window_(windo
     evolutionAction_->setObjectName(QStringLiteral("przebiegEwolucji1"));
     scheduleAction_ = menu_->addAction(QStringLiteral("Harmonogram"));
     scheduleAction_->setObjectName(QStringLiteral("harmonogram1"));
+    evolutionAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    scheduleAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
     auto open = [](QWidget* w) {
         w->show();
         w->raise();
@@ -520,6 +699,7 @@ EvolutionWindow* ChartWindows::evolutionWindow()
     if (!evolution_) {
         evolution_ = new EvolutionWindow;
         evolution_->setResults(results());
+        placeBesideMainWindow(evolution_);
     }
     return evolution_;
 }
@@ -529,8 +709,30 @@ ScheduleWindow* ChartWindows::scheduleWindow()
     if (!schedule_) {
         schedule_ = new ScheduleWindow;
         schedule_->setResults(results());
+        placeBesideMainWindow(schedule_);
     }
     return schedule_;
+}
+
+void ChartWindows::placeBesideMainWindow(QWidget* chart)
+{
+    // The shortcuts of "Widok" open one chart window from the other too.
+    chart->addActions({evolutionAction_, scheduleAction_});
+    // A window not shown yet has no frame: it gets the main window's.
+    const QRect frame = window_.frameGeometry(), inner = window_.geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QSize size = chart->size().grownBy(margins);
+    const QSize minimum = chart->minimumSizeHint().expandedTo(chart->minimumSize()).grownBy(margins);
+    std::vector<QRect> others;
+    for (QWidget* other : {static_cast<QWidget*>(evolution_), static_cast<QWidget*>(schedule_)})
+        if (other && other != chart && other->isVisible()) others.push_back(other->frameGeometry());
+    const QRect menu(window_.menuBar()->mapToGlobal(QPoint(0, 0)), window_.menuBar()->size());
+    const QRect keepClear(frame.topLeft(), QPoint(frame.right(), menu.bottom()));
+    const QRect screen = window_.screen()->availableGeometry();
+    const QRect place = placeBeside(frame, keepClear, size, minimum, screen, others);
+    chart->resize(place.size().shrunkBy(margins));
+    chart->move(place.topLeft());
 }
 
 void ChartWindows::refresh()

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "ui/charts.h"
@@ -27,6 +28,17 @@ class MainWindow;
 // (anything else is refused). The file appears whole or not at all. On
 // failure returns false with the reason in *error, in Polish.
 bool saveWidgetPicture(QWidget* widget, const QString& path, QString* error);
+
+// Where a chart window whose frame would have `size` opens: beside the main
+// window's frame `main` (right of it, else left, below or above), on the
+// screen's free area `screen`. It keeps clear of the main window and then of
+// the `others` where the screen has room, made smaller down to `minimum` if
+// that is what it takes; where the screen has no room, it covers as little
+// of the main window as it can, and never `keepClear`, the main window's
+// title and menu bar (it is made shorter where it must). The frame's place
+// and size.
+QRect placeBeside(const QRect& main, const QRect& keepClear, QSize size, QSize minimum, const QRect& screen,
+                  const std::vector<QRect>& others);
 
 // A chart window's frame: the "Zapisz jako…" action above the chart.
 class ChartWindow : public QMainWindow {
@@ -69,6 +81,8 @@ public:
     QValueAxis* cmaxAxis() const { return y_; }
 
 private:
+    void keepAxisTitlesWhole();
+
     EvolutionSeries series_;
     QChart* chart_;
     QChartView* view_;
@@ -92,8 +106,24 @@ public:
 
     // Where bar i of row r is drawn (empty when it has no finite ends).
     QRectF barRect(int row, int bar) const;
-    // The hover text at a point of the view; empty off the bars.
+    // Where the job number of bar i of row r is written; empty where it is
+    // left out: a bar of no positive time, one too short for its number, or
+    // one another bar overlaps there.
+    QRectF labelRect(int row, int bar) const;
+    // The hover text at a point of the view; empty off the bars. Where bars
+    // overlap, that of the bar drawn on top.
     QString toolTipAt(const QPoint& at) const;
+
+    // The ticks of the time axis: where, and the number written under it
+    // (as many as the numbers leave room for, ten at most).
+    struct Tick {
+        double x;
+        QString text;
+    };
+    std::vector<Tick> ticks() const;
+    // The time axis's title, and where it is written under the plot.
+    QString axisTitle() const;
+    QRectF axisTitleRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -110,9 +140,16 @@ private:
         double x(double t) const { return left + (t - from) * (right - left) / (to - from); }
     };
     Scale scale() const;
+    static QString tickText(double t, double step);
     QRectF rowBand(int row) const;
+    // The bars of a row in the order they are drawn, the last on top.
+    std::vector<int> drawingOrder(int row) const;
+    QFont labelFont() const;
 
     std::vector<GanttRow> rows_;
+    // The scale for the view's width when it was last worked out.
+    mutable std::optional<Scale> scale_;
+    mutable int scaleWidth_ = -1;
 };
 
 // "Harmonogram": the shown schedules one above another.
@@ -152,6 +189,7 @@ public:
 
 private:
     ChartResults results() const;
+    void placeBesideMainWindow(QWidget* chart);
 
     MainWindow& window_;
     QMenu* menu_;

@@ -126,15 +126,29 @@ void MainWindow::connectWidgets()
     connect(w_.button2, &QPushButton::clicked, this, [this] { startCommand(2); });
     connect(w_.losuj, &QPushButton::clicked, this, [this] { form_.losujClick(); });
     connect(w_.koniec, &QAction::triggered, this, [this] { exitProcess_(); });
-    // Menu items move no focus, so no field rule runs before these either.
+    // Menu items move no focus, so no field rule runs before opening a file
+    // (which rewrites the fields anyway). Saving first applies the rule of
+    // the field being edited, so that the file holds what the fields show.
     const QString filter = QStringLiteral("Instancje (*.txt);;Wszystkie pliki (*)");
     connect(w_.openInstance, &QAction::triggered, this, [this, filter] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Otwórz instancję"), instanceFolder_, filter);
         if (!path.isEmpty()) openInstanceFile(path);
     });
     connect(w_.saveInstance, &QAction::triggered, this, [this, filter] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz instancję"), instanceFolder_, filter);
-        if (!path.isEmpty()) saveInstanceFile(path);
+        if (!applyPendingFieldRule()) return;
+        auto* dialog = new QFileDialog(this, QStringLiteral("Zapisz instancję"), instanceFolder_, filter);
+        dialog->setObjectName(QStringLiteral("zapiszInstancjeDialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        // A name without a suffix gets ".txt" while the instances' filter
+        // is chosen; with "Wszystkie pliki" it stays as typed.
+        dialog->setDefaultSuffix(QStringLiteral("txt"));
+        connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& chosen) {
+            dialog->setDefaultSuffix(chosen.contains(QStringLiteral("*.txt")) ? QStringLiteral("txt") : QString());
+        });
+        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { saveInstanceFile(path); });
+        dialog->open();
     });
     for (int p = 1; p <= 4; ++p) {
         connect(w_.presets[p - 1], &QAction::triggered, this, [this, p] {
@@ -465,6 +479,23 @@ bool MainWindow::openInstanceFile(const QString& path)
 {
     instanceFolder_ = QFileInfo(path).absolutePath();
     return form_.loadInstance(QFile::encodeName(path).toStdString());
+}
+
+bool MainWindow::applyPendingFieldRule()
+{
+    QWidget* field = current_;
+    // A field the focus reached by a rule, untouched since, has no rule
+    // pending (see onFocusChanged); neither has a button.
+    if (!field || !field->isEnabled() || field == focusedByProgram_ || !qobject_cast<QLineEdit*>(field)) return true;
+    const int f = fieldOfControl(field);
+    if (f < 0) return true;
+    const auto id = static_cast<FieldId>(f);
+    const std::string typed = form_.text(id);
+    const int errorsBefore = errorsShown_;
+    // The focus stays in the field: leaving it later runs the rule again,
+    // on whatever it then shows.
+    form_.fieldExit(id);
+    return errorsShown_ == errorsBefore && form_.text(id) == typed;
 }
 
 bool MainWindow::saveInstanceFile(const QString& path)

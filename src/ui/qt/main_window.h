@@ -64,6 +64,11 @@ public:
     bool openInstanceFile(const QString& path);
     bool saveInstanceFile(const QString& path);
     QString instanceFolder() const { return instanceFolder_; }
+    // Runs the exit rule of the field the focus is in, as leaving it would,
+    // before "Zapisz instancję…" saves. False when the rule refused what the
+    // field showed (an error box, or the field's text replaced): then
+    // nothing is saved.
+    bool applyPendingFieldRule();
     QAction* infoAction() const { return w_.info; }
     CommandProgressDialog* progressDialog() const { return progress_; }
     // The "Widok" menu and its chart windows.

@@ -13,6 +13,15 @@ class QPushButton;
 
 namespace learnsched::qt {
 
+// A count as the dialog writes it, with Polish digit grouping whatever the
+// process's locale: groups of three digits parted by a no-break space (so
+// that a number never breaks across lines), and a four-digit number left
+// whole, as Polish typesetting does ("5000", "12 345", "1 933 312").
+QString polishCount(std::int64_t count);
+// What the dialog says while a phase runs: "Algorytm genetyczny: pokolenie
+// 3 z 20", ...
+QString progressText(Phase phase, std::int64_t done, std::int64_t total);
+
 class CommandProgressDialog : public QDialog {
     Q_OBJECT
 public:

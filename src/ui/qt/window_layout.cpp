@@ -502,6 +502,8 @@ void Builder::buildMenu()
     w_.openInstance->setObjectName(QStringLiteral("otworzInstancje"));
     w_.saveInstance = file->addAction(QStringLiteral("Zapisz instancję…"));
     w_.saveInstance->setObjectName(QStringLiteral("zapiszInstancje"));
+    w_.openInstance->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    w_.saveInstance->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
     w_.koniec = file->addAction(QStringLiteral("koniec"));
     w_.koniec->setObjectName(QStringLiteral("koniec1"));
