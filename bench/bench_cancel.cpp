@@ -160,7 +160,7 @@ static void BM_CancelGapsByPiece(benchmark::State& st)
             out.progress(Phase::GeneticAlgorithm, 1, 1);
             out.cancelRequested();
             CancelPoll poll(&out);
-            evolveGeneration(s, random, population.records(), fast, &sorter, &poll);
+            evolveGeneration(s, random, population.records(), fast, GeneticParts::production(), &sorter, &poll);
             out.cancelRequested();
             st.counters["generation_ms"] = out.worst["generations"];
         }

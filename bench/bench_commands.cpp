@@ -35,7 +35,7 @@ void freshStart(int n)
 // throughout: what the command did before the fast paths.
 float referenceComputeCommand(CommandOutput& out)
 {
-    return computeOn(problem, processRandom(), out, GeneticParts::Reference).descent.value;
+    return computeOn(problem, processRandom(), out, GeneticParts::reference()).descent.value;
 }
 }  // namespace
 
@@ -161,7 +161,7 @@ static void BM_TraceOverhead(benchmark::State& st)
 
         problem = start;
         setRandomState(kRandomStartState);
-        computeOn(problem, processRandom(), out, GeneticParts::Production,
+        computeOn(problem, processRandom(), out, GeneticParts::production(),
                   [&](std::int32_t generation, std::span<const Individual> records) {
                       const auto t = Clock::now();
                       benchmark::DoNotOptimize(tracePoint(records, generation));

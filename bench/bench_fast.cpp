@@ -35,6 +35,7 @@
 #include "solvers/enumeration.h"
 #include "solvers/fast_enumeration.h"
 #include "solvers/fast_sort.h"
+#include "solvers/fast_walk.h"
 #include "solvers/genetic.h"
 #include "solvers/kernels.h"
 
@@ -212,8 +213,7 @@ const std::vector<Individual>& population(std::int32_t size, int generations)
     FastPopulationSorter sorter;
     for (int generation = 1; generation <= generations; ++generation) {
         sorter.sort(p, 0, size - 1);
-        PmxSegments segments;
-        for (std::int32_t pair = 0; pair < problem.parentPoolSize / 2; ++pair) breedPair(problem, processRandom(), p, pair, segments, Evaluator(problem));
+        breedGeneration(problem, processRandom(), p, Evaluator(problem));
     }
     return cache.emplace(std::make_pair(size, generations), std::move(p)).first->second;
 }

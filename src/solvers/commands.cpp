@@ -9,7 +9,7 @@
 
 namespace learnsched {
 
-ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out, GeneticParts parts,
+ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out, const GeneticParts& parts,
                         const PopulationObserver& observe)
 {
     // Refused run parameters change nothing: no reset, no text. Every check
@@ -27,11 +27,10 @@ ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& ou
 
     // Where no evaluation can report or raise, every evaluation of the run
     // and of the descent is a table look-up per slot, bit for bit the same.
-    const bool production = parts == GeneticParts::Production;
-    const std::optional<CostTable> table = production ? CostTable::build(s) : std::nullopt;
+    const std::optional<CostTable> table =
+        parts.evaluation == Part::Fast ? CostTable::build(s, *parts.kernels) : std::nullopt;
     const Evaluator evaluate(s, table ? &*table : nullptr);
-    result.genetic = runGeneticPipeline(s, random, evaluate,
-                                        production ? PopulationSort::Fast : PopulationSort::Reference, out, observe);
+    result.genetic = runGeneticAlgorithm(s, random, evaluate, parts, out, observe);
     result.descent = swapDescent(s, result.genetic.report.handover, out, evaluate);
     return result;
 }

@@ -22,20 +22,17 @@ struct ComputeResult {
     DescentResult descent{};
 };
 
-// The parts the genetic run takes: the production run takes the fast parts
-// where they apply (the cost table where fastPathsApply holds, the fast
-// sorter always); the reference parts are the reference evaluation and the
-// reference sort. Both give the same bits.
-enum class GeneticParts { Production, Reference };
-
 // The first compute command on the record s and the stream `random`:
 // run limits checked before anything else, then resetSequences, ratio
 // heuristic, the run's memory checked (checkRunMemory), genetic run
-// (runGeneticPipeline) and swap descent from its best record, with each distinct power-function report forwarded once.
+// (runGeneticAlgorithm) and swap descent from its best record, with each distinct power-function report forwarded once.
 // Leaves in s exactly what the window's command leaves in the process-wide
 // record (sequences, ratio keys), also when it ends early.
+// The parts' evaluation decides whether the cost table is built (where it
+// applies); the genetic run takes the other parts, and the descent the same
+// evaluation.
 ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out,
-                        GeneticParts parts = GeneticParts::Production, const PopulationObserver& observe = {});
+                        const GeneticParts& parts = GeneticParts::production(), const PopulationObserver& observe = {});
 
 // The first "Oblicz" on explicit inputs: exactly what the window's command
 // computes and shows on that instance and those parameters from that random

@@ -99,8 +99,8 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
     }
     build(population, lo, hi, poll);
     const SortTree tree{keys(), origins(), origins() + count_, count_, levels_, levelStart_, levelSize_};
-    SortPoll kernelPoll{poll.steps(), CancelPoll::kEvery, &poll,
-                        [](void* p) { static_cast<const CancelPoll*>(p)->poll(); }};
+    static_assert(kSortPollEvery == CancelPoll::kEvery, "the kernel polls as the sorter's own loops do");
+    SortPoll kernelPoll{poll.steps(), &poll, [](void* p) { static_cast<const CancelPoll*>(p)->poll(); }};
     if (!kernels_->sort(tree, kernelPoll)) throw std::logic_error("FastPopulationSorter: a node is below its children");
     poll.setSteps(kernelPoll.steps);
     place(population, lo, poll);

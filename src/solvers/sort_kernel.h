@@ -38,12 +38,12 @@ struct SortTree {
     const std::int64_t* levelSize = nullptr;
 };
 
-// The cancel poll: `steps` counts the work; whenever it reaches `every` it
-// starts again from 0 and ask(context) is called, which may throw to end
-// the sort.
+// The cancel poll: `steps` counts the work; whenever it reaches
+// kSortPollEvery it starts again from 0 and ask(context) is called, which
+// may throw to end the sort.
+inline constexpr std::uint32_t kSortPollEvery = 4096;
 struct SortPoll {
     std::uint32_t steps = 0;
-    std::uint32_t every = 4096;
     void* context = nullptr;
     void (*ask)(void* context) = nullptr;
 };

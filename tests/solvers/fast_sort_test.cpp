@@ -142,10 +142,7 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
         buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
         FastPopulationSorter sorter;  // reused from one sort to the next, as a run would
         for (int generation = 0; generation <= c.generations; ++generation) {
-            if (generation > 0) {
-                PmxSegments segments;
-                for (std::int32_t p = 0; p < c.pool / 2; ++p) breedPair(problem, processRandom(), population, p, segments, Evaluator(problem));
-            }
+            if (generation > 0) breedGeneration(problem, processRandom(), population, Evaluator(problem));
             std::vector<Individual> fast = population;
             std::vector<Individual> portable = population;
             sortPopulation(population, 0, c.size - 1);

@@ -19,6 +19,7 @@
 #include "solver_fixture.h"
 #include "solvers/cost_table.h"
 #include "solvers/fast_enumeration.h"
+#include "solvers/fast_walk.h"
 #include "solvers/genetic.h"
 
 using namespace learnsched;
@@ -204,10 +205,10 @@ TEST_F(FastWalk, TwoRunsOnTwoThreadsMatchTheRunsAlone)
         RandomStream random(state);
         DiscardOutput out;
         resetSequences(s);
-        runGeneticPipeline(s, random, evaluate, PopulationSort::Fast, out,
-                           [&](std::int32_t generation, std::span<const Individual> records) {
-                               if (generation == s.generationCount) o.population.assign(records.begin(), records.end());
-                           });
+        runGeneticAlgorithm(s, random, evaluate, GeneticParts::production(), out,
+                            [&](std::int32_t generation, std::span<const Individual> records) {
+                                if (generation == s.generationCount) o.population.assign(records.begin(), records.end());
+                            });
         o.random = random.state();
         o.bestSeq = s.bestSeq;
         o.optimum = enumerateFast(*table);

@@ -66,8 +66,8 @@ TEST_F(FastWiring, GeneticRunAndDescentMatchTheLiteralPieces)
             if (!fastPathsApply(instance)) continue;
             ComputeResult literalRun, fastRun;
             std::uint32_t literalState = 0, fastState = 1;
-            const auto literal = runPipeline(instance, GeneticParts::Reference, &literalRun, &literalState);
-            const auto fast = runPipeline(instance, GeneticParts::Production, &fastRun, &fastState);
+            const auto literal = runPipeline(instance, GeneticParts::reference(), &literalRun, &literalState);
+            const auto fast = runPipeline(instance, GeneticParts::production(), &fastRun, &fastState);
             EXPECT_EQ(fastState, literalState);
             ASSERT_EQ(literal.size(), static_cast<std::size_t>(instance.populationSize));
             EXPECT_TRUE(sameRecords(literal, fast, n)) << kindName(kind) << " n=" << n;

@@ -114,7 +114,7 @@ TEST_F(SolverTest, TraceIsWhatTheRecordedPopulationsSay)
     problem.mutationThreshold = 300;
     std::vector<std::vector<Individual>> recorded;
     RecordingOutput out;
-    const ComputeResult r = computeOn(problem, processRandom(), out, GeneticParts::Production,
+    const ComputeResult r = computeOn(problem, processRandom(), out, GeneticParts::production(),
                                       [&](std::int32_t generation, std::span<const Individual> population) {
                                           EXPECT_EQ(generation, static_cast<std::int32_t>(recorded.size()));
                                           recorded.emplace_back(population.begin(), population.end());
@@ -226,7 +226,7 @@ TEST_F(SolverTest, EveryPhaseAnswersACancel)
         FastPopulationSorter sorter;
         EXPECT_THROW(sorter.sort(copy, 0, 19999, &poll), CommandCancelled);
         fastSortPopulation(population, 0, 19999);
-        EXPECT_THROW(evolveGeneration(problem, processRandom(), population, evaluate, nullptr, &poll), CommandCancelled);
+        EXPECT_THROW(evolveGeneration(problem, processRandom(), population, evaluate, GeneticParts::reference(), nullptr, &poll), CommandCancelled);
     }
     {
         StopAtOnce out;

@@ -12,6 +12,7 @@
 #include "model/errors.h"
 #include "model/evaluation.h"
 #include "solver_fixture.h"
+#include "solvers/fast_crossover.h"
 #include "solvers/genetic.h"
 
 using namespace learnsched;
@@ -243,15 +244,10 @@ PairOutcome breedExample(int n, int pmxStart, int pmxEnd, const std::vector<int>
         population[0].genes[j] = static_cast<std::int8_t>(first[j]);
         population[1].genes[j] = static_cast<std::int8_t>(second[j]);
     }
-    PmxSegments segments{};
     setRandomState(start);
-    breedPair(problem, processRandom(), population, 0, segments, Evaluator(problem));
+    breedPair(problem, processRandom(), population, 0, Evaluator(problem));
     EXPECT_EQ(randomState(), advancedState(start, 4));
 
-    for (int k = pmxStart; k < pmxEnd; ++k) {
-        EXPECT_EQ(segments.first[k], first[k]);
-        EXPECT_EQ(segments.second[k], second[k]);
-    }
     EXPECT_EQ(firstN(population[0].genes, n), first) << "a parent changed";
     EXPECT_EQ(firstN(population[1].genes, n), second) << "a parent changed";
     const Individual& child1 = population[c1];
@@ -349,14 +345,13 @@ TEST_F(SolverTest, PairsTakeTheirRanksFromTheDraws)
     }
     const std::vector<Individual> parents(population.begin(), population.begin() + 27);
 
-    PmxSegments segments{};
     std::uint32_t state = randomState();
     for (int p = 0; p < 4; ++p) {
         const std::int32_t q = 2 * p + 1 + drawAfter(state) * 4 / 32768;
         const std::int32_t c1 = 27 + drawAfter(state) * 13 / 32768;
         const std::int32_t c2 = 27 + drawAfter(state) * 13 / 32768;
         drawAfter(state);
-        breedPair(problem, processRandom(), population, p, segments, Evaluator(problem));
+        breedPair(problem, processRandom(), population, p, Evaluator(problem));
         ASSERT_EQ(randomState(), state);
         EXPECT_EQ(population[c2].genes, parents[q].genes) << "pair " << p;
         if (c1 != c2) {
