@@ -37,7 +37,6 @@ double threadMillis()
 class GapRecorder final : public CommandOutput {
 public:
     explicit GapRecorder(double stopAfterSeconds = 0) : stopAfter_(stopAfterSeconds) {}
-    void setText(ResultField, const std::string&) override {}
     void powReport(const std::string&) override {}
     void progress(Phase phase, std::int64_t done, std::int64_t total) override
     {

@@ -20,7 +20,8 @@ ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& ou
 
     ComputeResult result;
     resetSequences(s);
-    result.heuristic = runRatioHeuristic(s, out);
+    result.heuristic = runRatioHeuristic(s);
+    out.heuristicFound(result.heuristic);
     // Before the genetic run obtains anything: a run that cannot fit is
     // refused at once, the heuristic's result staying shown.
     checkRunMemory(s);
@@ -31,7 +32,9 @@ ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& ou
         parts.evaluation == Part::Fast ? CostTable::build(s, *parts.kernels) : std::nullopt;
     const Evaluator evaluate(s, table ? &*table : nullptr);
     result.genetic = runGeneticAlgorithm(s, random, evaluate, parts, out, observe);
+    out.geneticFound(result.genetic.report);
     result.descent = swapDescent(s, result.genetic.report.handover, out, evaluate);
+    out.descentFound(result.descent);
     return result;
 }
 
@@ -45,16 +48,19 @@ ComputeResult computeRun(const Instance& instance, const RunParameters& paramete
 EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out)
 {
     ProblemState s = stateOf(instance, RunParameters{});
-    PowReportScope reports(out);
-    return enumerateOn(s, out);
+    return enumerationCommandOn(s, out);
 }
 
 ComputeResult computeCommand(CommandOutput& out) { return computeOn(problem, processRandom(), out); }
 
-EnumerationResult enumerationCommand(CommandOutput& out)
+EnumerationResult enumerationCommand(CommandOutput& out) { return enumerationCommandOn(problem, out); }
+
+EnumerationResult enumerationCommandOn(ProblemState& s, CommandOutput& out)
 {
     PowReportScope reports(out);
-    return enumerateOn(problem, out);
+    const EnumerationResult result = enumerateOn(s, out);
+    out.enumerationFound(result);
+    return result;
 }
 
 }  // namespace learnsched

@@ -25,7 +25,9 @@ struct ComputeResult {
 // The first compute command on the record s and the stream `random`:
 // run limits checked before anything else, then resetSequences, ratio
 // heuristic, the run's memory checked (checkRunMemory), genetic run
-// (runGeneticAlgorithm) and swap descent from its best record, with each distinct power-function report forwarded once.
+// (runGeneticAlgorithm) and swap descent from its best record, each
+// method's result handed out as it is found, and each distinct
+// power-function report forwarded once.
 // Leaves in s exactly what the window's command leaves in the process-wide
 // record (sequences, ratio keys), also when it ends early.
 // The parts' evaluation decides whether the cost table is built (where it
@@ -47,9 +49,13 @@ EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out);
 // The window's first "Oblicz": computeOn the process-wide record and stream.
 ComputeResult computeCommand(CommandOutput& out);
 
-// The window's second "Oblicz": the complete enumeration on the
-// process-wide record, with each distinct power-function report forwarded
-// once.
+// The window's second "Oblicz": enumerationCommandOn the process-wide
+// record.
 EnumerationResult enumerationCommand(CommandOutput& out);
+
+// The second "Oblicz" on the record s: the complete enumeration (the fast
+// path where it applies), with each distinct power-function report
+// forwarded once and the result handed out as it is found.
+EnumerationResult enumerationCommandOn(ProblemState& s, CommandOutput& out);
 
 }  // namespace learnsched

@@ -9,7 +9,6 @@
 #include "model/clock.h"
 #include "model/evaluation.h"
 #include "model/float_errors.h"
-#include "model/number_text.h"
 #include "solvers/cost_table.h"
 #include "solvers/fast_enumeration.h"
 
@@ -53,14 +52,6 @@ constexpr JobSeq16 kEnumStartSeq = identitySequence<JobSeq16>();
 // Neither reads the clock that times the search.
 constexpr std::int64_t kCheckpointMask = (std::int64_t{1} << 10) - 1;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-
-void showResult(CommandOutput& out, const EnumerationResult& result, int n)
-{
-    out.setText(ResultField::TimeClockPZ, numberText(result.elapsedSeconds));
-    out.setText(ResultField::wynikpz, "");
-    out.setText(ResultField::PZCmax, numberText(result.value));
-    out.setText(ResultField::wynikpz, sequenceText("", result.order.data(), n));
-}
 }  // namespace
 
 EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
@@ -105,7 +96,6 @@ EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
     result.order = s.bestSeq;
     result.iterations = counter - 1;
     out.progress(Phase::Enumeration, result.iterations, total);
-    showResult(out, result, n);
     return result;
 }
 
@@ -134,7 +124,6 @@ EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out)
     result.order = s.bestSeq;
     result.iterations = factorialCount(n);
     out.progress(Phase::FastEnumeration, fastEnumerationWork(n), fastEnumerationWork(n));
-    showResult(out, result, n);
     return result;
 }
 

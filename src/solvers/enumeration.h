@@ -32,8 +32,7 @@ struct EnumerationResult {
 // The reference enumeration: the search exactly as the users know it: starts from the identity, takes
 // n! steps of nextPermutation (the last one wraps round to the identity),
 // keeps a strictly lower value, and writes each improvement into bestSeq at
-// once. Then TimeClockPZ, wynikpz emptied, PZCmax, wynikpz filled. Reports
-// progress and polls for cancellation every 1 024 iterations. A value that
+// once. Reports progress and polls for cancellation every 1 024 iterations. A value that
 // is not a number raises "Invalid floating point operation" and leaves the
 // best order found so far in bestSeq.
 // Works on s: its instance, and its bestSeq.

@@ -11,7 +11,6 @@
 #include "model/errors.h"
 #include "model/evaluation.h"
 #include "model/float_errors.h"
-#include "model/number_text.h"
 #include "model/random_source.h"
 #include "solvers/fast_crossover.h"
 #include "solvers/fast_walk.h"
@@ -65,7 +64,7 @@ GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Eval
         gate.report(Phase::GeneticAlgorithm, g + 1, s.generationCount);
     }
 
-    run.report = reportGeneticResult(s, records, run.startSeconds, out);
+    run.report = reportGeneticResult(s, records, run.startSeconds);
     return run;
 }
 
@@ -373,8 +372,7 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
                       population.back().cmax};
 }
 
-GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
-                                  CommandOutput& out)
+GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds)
 {
     const int n = s.n;
     GeneticReport report;
@@ -382,21 +380,10 @@ GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> p
     // The time covers the initial population and the generations, not the
     // report or the descent.
     report.elapsedSeconds = elapsedSeconds(startSeconds);
-    out.setText(ResultField::TimeClock, numberText(report.elapsedSeconds));
-    out.setText(ResultField::wynikAG, numberText(population[0].cmax));
-
-    static constexpr ResultField kValueFields[4] = {ResultField::GCmax, ResultField::G2Cmax, ResultField::G3Cmax,
-                                                    ResultField::G4Cmax};
-    static constexpr ResultField kChromosomeFields[4] = {ResultField::wynik1, ResultField::wynik2,
-                                                         ResultField::wynik3, ResultField::wynik4};
-    for (ResultField f : kChromosomeFields) out.setText(f, " ");
-
     const std::int32_t ranks[4] = {0, 1, s.parentPoolSize, static_cast<std::int32_t>(population.size()) - 1};
     for (int row = 0; row < 4; ++row) {
         const Individual& record = population[static_cast<std::size_t>(ranks[row])];
         report.shown[row] = ShownRecord{ranks[row], record.cmax, record.genes};
-        out.setText(kValueFields[row], numberText(record.cmax));
-        out.setText(kChromosomeFields[row], sequenceText(" ", record.genes.data(), n));
     }
 
     // Hand-over of rank 0 to the swap descent.

@@ -220,10 +220,9 @@ void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Ind
 // The trace point of a sorted population.
 TracePoint tracePoint(std::span<const Individual> population, std::int32_t generation);
 
-// Stops the clock, writes TimeClock, wynikAG, wynik1..4 = " ", then each
-// shown record's value and chromosome, and hands rank 0 over: its genes go
-// into s.workSeq and s.bestSeq, and with its cmax into the result's handover.
-GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
-                                  CommandOutput& out);
+// Stops the clock, takes the four shown ranks, and hands rank 0 over: its
+// genes go into s.workSeq and s.bestSeq, and with its cmax into the
+// report's handover.
+GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds);
 
 }  // namespace learnsched

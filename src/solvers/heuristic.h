@@ -7,7 +7,6 @@
 #include <array>
 
 #include "model/problem_state.h"
-#include "solvers/commands.h"
 
 namespace learnsched {
 
@@ -32,8 +31,8 @@ void computeRatioKeys(ProblemState& s);
 // are never exchanged, so jobs with equal keys keep their input order.
 void sortByRatio(ProblemState& s, std::array<float, kMaxJobs>& keys);
 
-// Keys, sort, evaluation of heuristicSeq, then HCmax and wynikh. Expects the
-// sequences reset (resetSequences) as the compute command leaves them.
-HeuristicResult runRatioHeuristic(ProblemState& s, CommandOutput& out);
+// Keys, sort and the evaluation of heuristicSeq. Expects the sequences reset
+// (resetSequences) as the compute command leaves them.
+HeuristicResult runRatioHeuristic(ProblemState& s);
 
 }  // namespace learnsched

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "model/field_rules.h"
@@ -9,19 +10,21 @@
 #include "model/instance_file.h"
 #include "model/number_text.h"
 #include "model/random_source.h"
+#include "ui/result_texts.h"
 
 namespace learnsched {
 
 namespace {
 
-// Hands a command's results to the form and its progress to the hooks.
+// Shows a command's results in the form as they are found; its reports go
+// to the sink, its progress and cancellation to the hooks.
 class FormOutput final : public CommandOutput {
 public:
-    FormOutput(std::function<void(ResultField, const std::string&)> setText, MessageSink& sink, CommandHooks* hooks)
-        : setText_(std::move(setText)), sink_(sink), hooks_(hooks)
-    {
-    }
-    void setText(ResultField field, const std::string& text) override { setText_(field, text); }
+    FormOutput(TForm1& form, MessageSink& sink, CommandHooks* hooks) : form_(form), sink_(sink), hooks_(hooks) {}
+    void heuristicFound(const HeuristicResult& r) override { form_.showPart(r); }
+    void geneticFound(const GeneticReport& r) override { form_.showPart(r); }
+    void descentFound(const DescentResult& r) override { form_.showPart(r); }
+    void enumerationFound(const EnumerationResult& r) override { form_.showPart(r); }
     void powReport(const std::string& text) override { sink_.showPowReport(text); }
     void progress(Phase phase, std::int64_t done, std::int64_t total) override
     {
@@ -30,7 +33,7 @@ public:
     bool cancelRequested() override { return hooks_ && hooks_->cancelRequested(); }
 
 private:
-    std::function<void(ResultField, const std::string&)> setText_;
+    TForm1& form_;
     MessageSink& sink_;
     CommandHooks* hooks_;
 };
@@ -62,12 +65,29 @@ void TForm1::handle(Fn&& rule)
 {
     try {
         rule();
+    } catch (...) {
+        if (const std::optional<std::string> text = errorBoxTextOf(std::current_exception())) sink_.showError(*text);
+    }
+}
+
+std::string errorBoxText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
+std::optional<std::string> errorBoxTextOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
     } catch (const CommandCancelled&) {
-        // The user asked for it: nothing to show.
+        return std::nullopt;  // the user asked for it: nothing to show
     } catch (const std::bad_alloc&) {
-        sink_.showError(errorBoxText("Out of memory"));
+        return errorBoxText("Out of memory");
     } catch (const std::exception& e) {
-        sink_.showError(errorBoxText(e.what()));
+        return errorBoxText(e.what());
+    } catch (...) {
+        return std::string();  // as the application's last resort shows it
     }
 }
 
@@ -275,51 +295,67 @@ void TForm1::fieldExit(FieldId f)
     }
 }
 
-template <typename Command>
-void TForm1::runCommand(Command&& command, CommandHooks* hooks)
+CommandEnd runCommandJob(CommandJob job, CommandOutput& out)
 {
-    FormOutput out([this](ResultField r, const std::string& t) { setText(fieldOf(r), t); }, sink_, hooks);
-    handle([&] { command(out); });
+    CommandEnd end;
+    try {
+        if (job.command == CommandJob::Command::Compute)
+            end.computed = computeOn(job.problem, job.random, out);
+        else
+            end.enumerated = enumerationCommandOn(job.problem, out);
+    } catch (...) {
+        end.error = errorBoxTextOf(std::current_exception());
+    }
+    end.job = std::move(job);
+    return end;
 }
 
-void TForm1::Button1Click(CommandHooks* hooks)
+CommandJob TForm1::commandJob(CommandJob::Command command) const
 {
-    runCommand(
-        [this](CommandOutput& out) {
-            auto run = std::make_shared<FinishedRun>();
-            run->instance = instanceOf(problem);
-            run->parameters = runParametersOf(problem);
-            run->result = computeCommand(out);
-            const std::lock_guard<std::mutex> lock(lastMutex_);
-            lastRun_ = std::move(run);
+    return CommandJob{command, problem, processRandom()};
+}
+
+void TForm1::showPart(const CommandPart& part)
+{
+    const int n = problem.n;
+    const FieldTexts texts = std::visit(
+        [n](const auto& result) {
+            using Result = std::decay_t<decltype(result)>;
+            if constexpr (std::is_same_v<Result, HeuristicResult>) return heuristicTexts(result, n);
+            else if constexpr (std::is_same_v<Result, GeneticReport>) return geneticTexts(result, n);
+            else if constexpr (std::is_same_v<Result, DescentResult>) return descentTexts(result, n);
+            else return enumerationTexts(result, n);
         },
-        hooks);
+        part);
+    for (const auto& [field, text] : texts) setText(field, text);
 }
 
-void TForm1::Button2Click(CommandHooks* hooks)
+void TForm1::endCommand(CommandEnd end)
 {
-    runCommand(
-        [this](CommandOutput& out) {
-            auto run = std::make_shared<FinishedEnumeration>();
-            run->instance = instanceOf(problem);
-            run->result = enumerationCommand(out);
-            const std::lock_guard<std::mutex> lock(lastMutex_);
-            lastEnumeration_ = std::move(run);
-        },
-        hooks);
+    problem = end.job.problem;
+    processRandom() = end.job.random;
+    if (end.computed)
+        lastRun_ = std::make_shared<const FinishedRun>(
+            FinishedRun{instanceOf(problem), runParametersOf(problem), std::move(*end.computed)});
+    if (end.enumerated)
+        lastEnumeration_ =
+            std::make_shared<const FinishedEnumeration>(FinishedEnumeration{instanceOf(problem), *end.enumerated});
+    if (end.error) sink_.showError(*end.error);
 }
 
-std::shared_ptr<const FinishedRun> TForm1::lastRun() const
+void TForm1::runCommand(CommandJob::Command command, CommandHooks* hooks)
 {
-    const std::lock_guard<std::mutex> lock(lastMutex_);
-    return lastRun_;
+    FormOutput out(*this, sink_, hooks);
+    endCommand(runCommandJob(commandJob(command), out));
 }
 
-std::shared_ptr<const FinishedEnumeration> TForm1::lastEnumeration() const
-{
-    const std::lock_guard<std::mutex> lock(lastMutex_);
-    return lastEnumeration_;
-}
+void TForm1::Button1Click(CommandHooks* hooks) { runCommand(CommandJob::Command::Compute, hooks); }
+
+void TForm1::Button2Click(CommandHooks* hooks) { runCommand(CommandJob::Command::Enumerate, hooks); }
+
+std::shared_ptr<const FinishedRun> TForm1::lastRun() const { return lastRun_; }
+
+std::shared_ptr<const FinishedEnumeration> TForm1::lastEnumeration() const { return lastEnumeration_; }
 
 bool TForm1::loadInstance(const std::string& path)
 {

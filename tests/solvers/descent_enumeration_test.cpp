@@ -5,7 +5,9 @@
 
 #include "model/errors.h"
 #include "model/evaluation.h"
+#include "model/number_text.h"
 #include "solver_fixture.h"
+#include "solvers/compute.h"
 #include "solvers/descent.h"
 #include "solvers/enumeration.h"
 
@@ -59,9 +61,7 @@ TEST_P(SwapDescent, TakesOneStepFromTheBase)
     const DescentResult r = swapDescent(problem, start, out, Evaluator(problem));
     EXPECT_EQ(firstN(r.seq, problem.n), c.result);
     EXPECT_LE(r.value, start.cmax);
-    const std::vector<std::pair<ResultField, std::string>> expected = {
-        {ResultField::wynikhg, ""}, {ResultField::SGCmax, c.valueText}, {ResultField::wynikhg, joined("", c.result)}};
-    EXPECT_EQ(out.writes, expected);
+    EXPECT_EQ(numberText(r.value), c.valueText);
 
     // bestSeq is only read; workSeq holds the last trial, the base with its
     // first and last jobs exchanged.
@@ -78,8 +78,8 @@ TEST_F(SolverTest, DescentKeepsTheIndividualWhenEveryTrialIsWorse)
     RecordingOutput out;
     const DescentResult r = swapDescent(problem, start, out, Evaluator(problem));
     EXPECT_EQ(r.value, 2000.0f);
-    EXPECT_EQ(out.text(ResultField::wynikhg), "  0  1  2  3  4  5");
-    EXPECT_EQ(out.text(ResultField::SGCmax), "2000");
+    EXPECT_EQ(sequenceText("", r.seq.data(), problem.n), "  0  1  2  3  4  5");
+    EXPECT_EQ(numberText(r.value), "2000");
 }
 
 // With e_0 = -1 and a non-integral L_0, any order that starts with job 0
@@ -102,7 +102,6 @@ TEST_F(SolverTest, DescentTrialThatIsNotANumberEndsItUnshown)
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
     }
-    EXPECT_TRUE(out.writes.empty());
 }
 
 // ------------------------------------------------------------ enumeration
@@ -170,22 +169,17 @@ TEST_P(Enumeration, FindsTheFirstOptimalOrder)
     EXPECT_EQ(problem.bestSeq[c.n], -3) << "slots beyond n are kept";
     EXPECT_EQ(problem.workSeq[0], 11) << "workSeq is not the enumeration's";
     EXPECT_EQ(r.value, evaluateSequence(problem.bestSeq));
-
-    const std::vector<std::pair<ResultField, std::string>> expected = {
-        {ResultField::TimeClockPZ, "1.21799999924004"},
-        {ResultField::wynikpz, ""},
-        {ResultField::PZCmax, c.valueText},
-        {ResultField::wynikpz, joined("", c.order)},
-    };
-    EXPECT_EQ(out.writes, expected);
+    EXPECT_EQ(numberText(r.elapsedSeconds), "1.21799999924004");
+    EXPECT_EQ(numberText(r.value), c.valueText);
     ASSERT_FALSE(out.progressCalls.empty());
     EXPECT_EQ(out.progressCalls.back().done, factorialCount(c.n));
     EXPECT_EQ(out.progressCalls.back().total, factorialCount(c.n));
 
     // The same instance again: the same result.
     RecordingOutput again;
-    EXPECT_EQ(enumerateReference(problem, again).value, r.value);
-    EXPECT_EQ(again.text(ResultField::wynikpz), out.text(ResultField::wynikpz));
+    const EnumerationResult second = enumerateReference(problem, again);
+    EXPECT_EQ(second.value, r.value);
+    EXPECT_EQ(second.order, r.order);
 }
 
 TEST_F(SolverTest, EnumerationOfIdenticalJobsKeepsTheIdentity)
@@ -196,8 +190,8 @@ TEST_F(SolverTest, EnumerationOfIdenticalJobsKeepsTheIdentity)
         problem.b[j] = problem.L[j] = 0.03f;
     }
     RecordingOutput out;
-    enumerateReference(problem, out);
-    EXPECT_EQ(out.text(ResultField::wynikpz), "  0  1  2  3  4  5");
+    const EnumerationResult r = enumerateReference(problem, out);
+    EXPECT_EQ(sequenceText("", r.order.data(), 6), "  0  1  2  3  4  5");
 }
 
 TEST_F(SolverTest, EnumerationThatMeetsANotANumberKeepsItsTexts)
@@ -207,12 +201,12 @@ TEST_F(SolverTest, EnumerationThatMeetsANotANumberKeepsItsTexts)
     for (int v = 0; v < kMaxJobs; ++v) problem.bestSeq[v] = static_cast<std::int16_t>(19 - v);
     RecordingOutput out;
     try {
-        enumerateReference(problem, out);
+        enumerationCommand(out);
         FAIL() << "no error";
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
     }
-    EXPECT_TRUE(out.writes.empty());
+    EXPECT_TRUE(out.parts.empty());
     EXPECT_EQ(firstNOf(problem.bestSeq, 6), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
@@ -224,7 +218,6 @@ TEST_F(SolverTest, EnumerationCanBeCancelledBetweenCheckpoints)
     out.cancelFromProgressCall = 0;
     EXPECT_THROW(enumerateReference(problem, out), CommandCancelled);
     EXPECT_EQ(out.cancelPolls, 1) << "polled once, at the first checkpoint";
-    EXPECT_TRUE(out.writes.empty());
 }
 
 }  // namespace

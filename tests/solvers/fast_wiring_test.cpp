@@ -1,8 +1,9 @@
 // The commands take the fast paths where they apply; these tests run the
 // same instance and random state through the fast and the reference
-// parts and demand the same records, texts and shared sequences.
+// parts and demand the same records, results and shared sequences.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -81,7 +82,7 @@ TEST_F(FastWiring, GeneticRunAndDescentMatchTheLiteralPieces)
     EXPECT_GE(compared, 25);
 }
 
-TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameTexts)
+TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameResult)
 {
     std::mt19937 g(11);
     for (Kind kind : allKinds()) {
@@ -94,8 +95,9 @@ TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameTexts)
             problem = instance;
             RecordingOutput commandOut;
             enumerationCommand(commandOut);
-            EXPECT_EQ(commandOut.text(ResultField::PZCmax), literalOut.text(ResultField::PZCmax)) << kindName(kind);
-            EXPECT_EQ(commandOut.text(ResultField::wynikpz), literalOut.text(ResultField::wynikpz)) << kindName(kind);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(commandOut.enumeration.value), std::bit_cast<std::uint32_t>(literal.value))
+                << kindName(kind);
+            EXPECT_EQ(firstNOf(commandOut.enumeration.order, n), firstNOf(literal.order, n)) << kindName(kind);
             EXPECT_EQ(firstNOf(problem.bestSeq, n), firstNOf(literal.order, n));
             // The command did not visit n! orders: it made no progress call
             // counted in orders.

@@ -41,8 +41,7 @@ TEST_P(RatioHeuristic, OrdersByKeyStablyAndShowsTheValue)
     const HeuristicCase& c = GetParam();
     problem.n = c.n;
     resetSequences();
-    RecordingOutput out;
-    const HeuristicResult r = runRatioHeuristic(problem, out);
+    const HeuristicResult r = runRatioHeuristic(problem);
 
     EXPECT_EQ(firstNOf(r.order, c.n), c.order);
     EXPECT_EQ(firstNOf(problem.heuristicSeq, c.n), c.order);
@@ -55,18 +54,15 @@ TEST_P(RatioHeuristic, OrdersByKeyStablyAndShowsTheValue)
             EXPECT_LE(problem.ratio[v - 1], problem.ratio[v]);
         }
     }
-    const std::vector<std::pair<ResultField, std::string>> expected = {
-        {ResultField::HCmax, c.valueText}, {ResultField::wynikh, ""}, {ResultField::wynikh, joined("", c.order)}};
-    EXPECT_EQ(out.writes, expected);
+    EXPECT_EQ(numberText(r.value), c.valueText);
 }
 
 TEST_F(SolverTest, RatioHeuristicGivesTheSameResultTwice)
 {
     for (int run = 0; run < 2; ++run) {
         resetSequences();
-        RecordingOutput out;
-        const HeuristicResult r = runRatioHeuristic(problem, out);
-        EXPECT_EQ(out.text(ResultField::wynikh), "  7  1  3  4  9  2  5  0  8  6");
+        const HeuristicResult r = runRatioHeuristic(problem);
+        EXPECT_EQ(sequenceText("", r.order.data(), problem.n), "  7  1  3  4  9  2  5  0  8  6");
         EXPECT_EQ(r.value, 4591.509765625f);
     }
 }
@@ -128,7 +124,7 @@ TEST_P(ZeroExperience, EndsTheCommandBeforeAnythingIsShown)
         EXPECT_EQ(e.kind(), GetParam().kind);
         EXPECT_STREQ(e.what(), GetParam().message);
     }
-    EXPECT_TRUE(out.writes.empty());
+    EXPECT_TRUE(out.parts.empty());
     EXPECT_EQ(randomState(), kRandomStartState) << "the genetic algorithm ran";
     EXPECT_EQ(firstNOf(problem.bestSeq, 6), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "sequences not reset";
     EXPECT_EQ(problem.bestSeq[6], 13);
@@ -140,8 +136,7 @@ TEST_F(SolverTest, ZeroExperienceBeyondTheJobCountHasNoEffect)
     problem.n = 6;
     problem.e[7] = 0;
     resetSequences();
-    RecordingOutput out;
-    EXPECT_EQ(runRatioHeuristic(problem, out).value, 2571.742431640625f);
+    EXPECT_EQ(runRatioHeuristic(problem).value, 2571.742431640625f);
 }
 
 }  // namespace

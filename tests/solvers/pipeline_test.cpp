@@ -33,40 +33,43 @@ void referenceComposition(CommandOutput& out)
     RandomStream& random = processRandom();
     PowReportScope reports(out);
     resetSequences(s);
-    runRatioHeuristic(s, out);
+    out.heuristicFound(runRatioHeuristic(s));
     const Evaluator evaluate(s);
     std::vector<Individual> population(static_cast<std::size_t>(s.populationSize));
     const float start = storeSingle(clockSeconds());
     buildInitialPopulation(s, random, population, evaluate);
     sortPopulation(population, 0, s.populationSize - 1);
     for (std::int32_t g = 0; g < s.generationCount; ++g) evolveGeneration(s, random, population, evaluate);
-    const GeneticReport report = reportGeneticResult(s, population, start, out);
-    swapDescent(s, report.handover, out, evaluate);
+    const GeneticReport report = reportGeneticResult(s, population, start);
+    out.geneticFound(report);
+    out.descentFound(swapDescent(s, report.handover, out, evaluate));
 }
 
-struct Texts {
-    std::vector<std::pair<ResultField, std::string>> writes;
+struct Outcome {
+    RecordingOutput out;
     std::uint32_t randomAfter;
     ProblemState stateAfter;
 };
 
 template <typename Command>
-Texts run(const ProblemState& start, Command&& command)
+Outcome run(const ProblemState& start, Command&& command)
 {
     problem = start;
     setRandomState(kRandomStartState);
     useClockReadings({16, 1234});
-    RecordingOutput out;
-    command(out);
-    return {out.writes, randomState(), problem};
+    Outcome o;
+    command(o.out);
+    o.randomAfter = randomState();
+    o.stateAfter = problem;
+    return o;
 }
 
 void expectSameCommand(const ProblemState& start, const char* what)
 {
-    const Texts composed = run(start, [](CommandOutput& out) { referenceComposition(out); });
-    const Texts command = run(start, [](CommandOutput& out) { computeCommand(out); });
-    ASSERT_EQ(command.writes.size(), 20u) << what;
-    EXPECT_EQ(command.writes, composed.writes) << what;
+    const Outcome composed = run(start, [](CommandOutput& out) { referenceComposition(out); });
+    const Outcome command = run(start, [](CommandOutput& out) { computeCommand(out); });
+    ASSERT_EQ(command.out.parts, (std::vector<std::string>{"heuristic", "genetic", "descent"})) << what;
+    EXPECT_TRUE(sameResultsHandedOut(command.out, composed.out)) << what;
     EXPECT_EQ(command.randomAfter, composed.randomAfter) << what;
     EXPECT_EQ(command.stateAfter.workSeq, composed.stateAfter.workSeq) << what;
     EXPECT_EQ(command.stateAfter.bestSeq, composed.stateAfter.bestSeq) << what;
@@ -76,7 +79,7 @@ void expectSameCommand(const ProblemState& start, const char* what)
 }  // namespace
 
 // The production run (cost table, fast sorter) pinned to the reference
-// pieces on the whole of the first command's texts, with the default
+// pieces on the whole of the first command's results, with the default
 // parameters: on the default instance, and on an instance drawn as the
 // generator draws under the third preset with 20 jobs.
 TEST_F(SolverTest, FirstCommandIsTheRunComposedFromTheReferencePieces)
@@ -142,9 +145,9 @@ TEST_F(SolverTest, TraceIsWhatTheRecordedPopulationsSay)
     EXPECT_EQ(r.genetic.trace.back().worst, r.genetic.report.shown[3].cmax);
 }
 
-// Explicit inputs and the window's command: the same texts, the stream
+// Explicit inputs and the window's command: the same results, the stream
 // advanced alike, and the process-wide record and stream not touched.
-TEST_F(SolverTest, ExplicitInputsGiveTheWindowsTexts)
+TEST_F(SolverTest, ExplicitInputsGiveTheWindowsResults)
 {
     problem.n = 9;
     problem.populationSize = 400;
@@ -165,7 +168,7 @@ TEST_F(SolverTest, ExplicitInputsGiveTheWindowsTexts)
     RandomStream stream;  // the start state, as the window's at start
     RecordingOutput explicitRun;
     const ComputeResult r = computeRun(instanceOf(start), runParametersOf(start), stream, explicitRun);
-    EXPECT_EQ(explicitRun.writes, window.writes);
+    EXPECT_TRUE(sameResultsHandedOut(explicitRun, window));
     EXPECT_EQ(stream.state(), windowAfter);
     EXPECT_EQ(r.genetic.trace.size(), 6u);
     EXPECT_EQ(randomState(), 42u);
@@ -177,8 +180,8 @@ TEST_F(SolverTest, ExplicitInputsGiveTheWindowsTexts)
     problem = start;
     RecordingOutput windowEnumeration;
     const EnumerationResult windowOptimum = enumerationCommand(windowEnumeration);
-    EXPECT_EQ(enumeration.text(ResultField::PZCmax), windowEnumeration.text(ResultField::PZCmax));
-    EXPECT_EQ(enumeration.text(ResultField::wynikpz), windowEnumeration.text(ResultField::wynikpz));
+    EXPECT_EQ(enumeration.parts, std::vector<std::string>{"enumeration"});
+    EXPECT_TRUE(sameResultsHandedOut(enumeration, windowEnumeration, false));
     EXPECT_EQ(explicitOptimum.value, windowOptimum.value);
     EXPECT_LE(explicitOptimum.value, r.descent.value);
 }
@@ -188,8 +191,6 @@ namespace {
 struct StopAtOnce final : CommandOutput {
     int polls = 0;
     std::vector<Phase> phases;
-    void setText(ResultField, const std::string&) override {}
-    void powReport(const std::string&) override {}
     void progress(Phase phase, std::int64_t, std::int64_t) override { phases.push_back(phase); }
     bool cancelRequested() override
     {
@@ -270,11 +271,7 @@ TEST_F(SolverTest, RunsOnSeveralThreadsAtOnceGiveWhatEachGivesAlone)
     for (std::size_t k = 0; k < 4; ++k) threads.emplace_back([&, k] { runOne(k, together[k]); });
     for (std::thread& t : threads) t.join();
     for (std::size_t k = 0; k < 4; ++k) {
-        auto withoutTime = [](std::vector<std::pair<ResultField, std::string>> w) {
-            std::erase_if(w, [](auto& x) { return x.first == ResultField::TimeClock; });
-            return w;
-        };
-        EXPECT_EQ(withoutTime(together[k].writes), withoutTime(alone[k].writes)) << k;
+        EXPECT_TRUE(sameResultsHandedOut(together[k], alone[k], false)) << k;
         EXPECT_EQ(together[k].reports, alone[k].reports) << k;
     }
     EXPECT_FALSE(alone[1].reports.empty());

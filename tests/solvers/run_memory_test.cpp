@@ -213,8 +213,7 @@ TEST_F(SolverTest, MemoryRefusalComesBeforeTheRunAndKeepsTheHeuristic)
                                          "potrzebuje 36,3 GB"))
             << e.what();
     }
-    EXPECT_TRUE(out.wrote(ResultField::HCmax) && out.wrote(ResultField::wynikh));
-    EXPECT_FALSE(out.wrote(ResultField::TimeClock));
+    EXPECT_EQ(out.parts, std::vector<std::string>{"heuristic"});
     EXPECT_TRUE(out.progressCalls.empty());
     EXPECT_EQ(randomState(), kRandomStartState);
 }

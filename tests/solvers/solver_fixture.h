@@ -1,11 +1,12 @@
 // What the solver tests share: a fresh problem state and random source for
-// every test, an output that records what a command writes, and small
+// every test, an output that records what a command hands out, and small
 // helpers to build sequences and replay the random source.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -17,10 +18,14 @@
 #include "model/problem_state.h"
 #include "model/random_source.h"
 #include "solvers/commands.h"
+#include "solvers/descent.h"
+#include "solvers/enumeration.h"
+#include "solvers/genetic.h"
+#include "solvers/heuristic.h"
 
 namespace learnsched::testing {
 
-// Records every text in the order written, the power reports and the
+// Records the results handed out, in order, the power reports and the
 // progress calls; can ask for cancellation from a given progress call on.
 class RecordingOutput : public CommandOutput {
 public:
@@ -30,11 +35,10 @@ public:
         std::int64_t total;
     };
 
-    void setText(ResultField field, const std::string& text) override
-    {
-        writes.emplace_back(field, text);
-        finalTexts[field] = text;
-    }
+    void heuristicFound(const HeuristicResult& r) override { parts.push_back("heuristic"), heuristic = r; }
+    void geneticFound(const GeneticReport& r) override { parts.push_back("genetic"), genetic = r; }
+    void descentFound(const DescentResult& r) override { parts.push_back("descent"), descent = r; }
+    void enumerationFound(const EnumerationResult& r) override { parts.push_back("enumeration"), enumeration = r; }
     void powReport(const std::string& text) override { reports.push_back(text); }
     void progress(Phase phase, std::int64_t done, std::int64_t total) override
     {
@@ -46,17 +50,37 @@ public:
         return cancelFromProgressCall >= 0 && static_cast<int>(progressCalls.size()) > cancelFromProgressCall;
     }
 
-    bool wrote(ResultField field) const { return finalTexts.count(field) != 0; }
-    const std::string& text(ResultField field) const { return finalTexts.at(field); }
-
-    std::vector<std::pair<ResultField, std::string>> writes;
-    std::map<ResultField, std::string> finalTexts;
+    // "heuristic", "genetic", "descent", "enumeration", as handed out.
+    std::vector<std::string> parts;
+    HeuristicResult heuristic{};
+    GeneticReport genetic{};
+    DescentResult descent{};
+    EnumerationResult enumeration{};
     std::vector<std::string> reports;
     std::vector<Progress> progressCalls;
     int cancelPolls = 0;
     // -1: never; k: cancel once more than k progress calls have arrived.
     int cancelFromProgressCall = -1;
 };
+
+// Whether two outputs were handed the same results in the same order, bit
+// for bit; the genetic algorithm's time is compared only when asked.
+inline bool sameResultsHandedOut(const RecordingOutput& x, const RecordingOutput& y, bool compareTime = true)
+{
+    auto same = [](auto a, auto b) {
+        static_assert(sizeof a == sizeof b);
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    if (x.parts != y.parts) return false;
+    if (!same(x.heuristic.value, y.heuristic.value) || x.heuristic.order != y.heuristic.order) return false;
+    if (compareTime && !(x.genetic.elapsedSeconds == y.genetic.elapsedSeconds)) return false;
+    for (int row = 0; row < 4; ++row) {
+        const ShownRecord &a = x.genetic.shown[row], &b = y.genetic.shown[row];
+        if (a.rank != b.rank || !same(a.cmax, b.cmax) || a.genes != b.genes) return false;
+    }
+    if (!same(x.descent.value, y.descent.value) || x.descent.seq != y.descent.seq) return false;
+    return same(x.enumeration.value, y.enumeration.value) && x.enumeration.order == y.enumeration.order;
+}
 
 struct SolverTest : ::testing::Test {
     void SetUp() override { fresh(); }
