@@ -29,6 +29,7 @@
 #include "model/evaluation.h"
 #include "model/generator_ranges.h"
 #include "model/problem_state.h"
+#include "model/session.h"
 #include "model/random_source.h"
 #include "solvers/commands.h"
 #include "solvers/cost_table.h"
@@ -104,18 +105,20 @@ std::vector<JobSeq16> randomOrders(int n, int count)
 
 void BM_Evaluation_Literal(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
     const std::vector<JobSeq16> orders = randomOrders(problem.n, 1024);
     std::size_t k = 0;
     Stopwatch clock;
-    for (auto _ : st) benchmark::DoNotOptimize(evaluateSequence(orders[k++ & 1023]));
+    for (auto _ : st) benchmark::DoNotOptimize(evaluateSequence(session, orders[k++ & 1023]));
     recordLiteral("evaluation/" + std::to_string(problem.n), clock.seconds(), st.iterations());
 }
 
 void BM_Evaluation_Table(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
     const std::vector<JobSeq16> orders = randomOrders(problem.n, 1024);
     const auto table = CostTable::build(problem);
@@ -138,16 +141,18 @@ void BM_CostTable_Build(benchmark::State& st)
 void BM_Enumeration_Literal(benchmark::State& st)
 {
     DiscardOutput out;
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
     Stopwatch clock;
-    for (auto _ : st) benchmark::DoNotOptimize(enumerateReference(problem, out).value);
+    for (auto _ : st) benchmark::DoNotOptimize(enumerateReference(problem, session.clock, out, nullptr).value);
     recordLiteral("enumeration/" + std::to_string(problem.n), clock.seconds(), st.iterations());
 }
 
 void BM_Enumeration_Fast(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
     // Table and search together: both belong to one command.
     Stopwatch clock;
@@ -163,7 +168,7 @@ void BM_Enumeration_Fast(benchmark::State& st)
     if (problem.n <= 10) {
         // The literal answer, for the record: it must be the same.
         DiscardOutput out;
-        const EnumerationResult literal = enumerateReference(problem, out);
+        const EnumerationResult literal = enumerateReference(problem, session.clock, out, nullptr);
         if (literal.value != r.best ||
             !std::equal(r.order.begin(), r.order.begin() + problem.n, literal.order.begin()))
             st.SkipWithError("differs from the literal search");
@@ -203,17 +208,17 @@ const std::vector<Individual>& population(std::int32_t size, int generations)
     static std::map<std::pair<std::int32_t, int>, std::vector<Individual>> cache;
     auto it = cache.find({size, generations});
     if (it != cache.end()) return it->second;
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = 20;
     problem.populationSize = size;
     problem.parentPoolSize = 1000;  // the default pool, whatever the size
-    setRandomState(kRandomStartState);
     std::vector<Individual> p(static_cast<std::size_t>(size));
-    buildInitialPopulation(problem, processRandom(), p, Evaluator(problem));
+    buildInitialPopulation(problem, session.random, p, Evaluator(problem));
     FastPopulationSorter sorter;
     for (int generation = 1; generation <= generations; ++generation) {
         sorter.sort(p, 0, size - 1);
-        breedGeneration(problem, processRandom(), p, Evaluator(problem));
+        breedGeneration(problem, session.random, p, Evaluator(problem));
     }
     return cache.emplace(std::make_pair(size, generations), std::move(p)).first->second;
 }
@@ -271,7 +276,8 @@ bool skipUnsupported(benchmark::State& st, SimdLevel level)
 // The pass up of 20 jobs alone, by level; range(0) = -1: the plain pass.
 void BM_PassUp(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = 20;
     const std::optional<SimdLevel> level =
         st.range(0) < 0 ? std::nullopt : std::optional<SimdLevel>(kLevels[st.range(0)]);
@@ -294,7 +300,8 @@ void BM_PassUp(benchmark::State& st)
 // evaluated through the table), by level; range(0) = -1: the reference walk.
 void BM_InitialWalk(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = 20;
     const auto table = CostTable::build(problem);
     const Evaluator evaluate(problem, &*table);
@@ -323,7 +330,8 @@ void BM_InitialWalk(benchmark::State& st)
 // evaluations of four), against eight one at a time.
 void BM_EvaluateEight(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = 20;
     const bool single = st.range(0) < 0;
     const SimdLevel level = single ? SimdLevel::Portable : kLevels[st.range(0)];

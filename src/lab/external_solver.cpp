@@ -382,7 +382,7 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
     for (int v = 0; v < jobs.n; ++v) seq[static_cast<std::size_t>(v)] = answer.order[static_cast<std::size_t>(v)];
     const ProblemState state = stateOf(jobs, RunParameters{});
     try {
-        o.cmax = evaluateOrder(state, seq.data());
+        o.cmax = evaluateOrder(state, seq.data(), nullptr);
     } catch (const Error& e) {
         return notOk(RunStatus::Invalid, std::string("kolejności nie da się obliczyć: ") + e.what());
     }

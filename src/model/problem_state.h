@@ -1,6 +1,7 @@
-// The one process-wide record that every computation and every field rule
-// works on: the instance, the genetic algorithm's run parameters, the
-// generator's ranges and the shared job sequences.
+// The record that every computation and every field rule works on: the
+// instance, the genetic algorithm's run parameters, the generator's ranges
+// and the shared job sequences. A session holds one (model/session.h);
+// computations on explicit inputs make their own.
 #pragma once
 
 #include <array>
@@ -66,13 +67,8 @@ struct ProblemState {
     std::array<float, kMaxJobs> ratio{};
 };
 
-// The process-wide record, filled with the defaults at start. Only one
-// thread works on it at a time (the window's, or the command it started
-// while the window waits), so nothing locks it.
-extern ProblemState problem;
-
 // Slots 0..n-1 of workSeq, bestSeq and heuristicSeq become the identity;
 // slots n..19 stay as they are.
-void resetSequences(ProblemState& s = problem);
+void resetSequences(ProblemState& s);
 
 }  // namespace learnsched

@@ -1,8 +1,9 @@
 // The 15-bit pseudo-random source and the conversions the draws go through.
-// A RandomStream is one generator state; the window and the driver draw from
-// the one process-wide stream, which nothing seeds but the driver's `seed`
-// step: a fresh process given the same actions in the same order draws the
-// same values. Computations on explicit inputs take a stream of their own.
+// A RandomStream is one generator state. The window's and the driver's
+// session hold the stream that all their draws continue, which nothing
+// seeds but the driver's `seed` step: a fresh process given the same actions
+// in the same order draws the same values. Computations on explicit inputs
+// take a stream of their own.
 #pragma once
 
 #include <cstdint>
@@ -46,15 +47,6 @@ public:
 private:
     std::uint32_t state_;
 };
-
-// The process-wide stream the window and the driver draw from (start state
-// 22695478). Only the thread that runs the current command draws from it.
-RandomStream& processRandom();
-
-// The process-wide stream's draw and state, as the window's commands use them.
-std::int32_t rand15();
-std::uint32_t randomState();
-void setRandomState(std::uint32_t state);
 
 // x rounded toward zero. Values outside the signed 32-bit range, and
 // not-a-numbers, give the integer-indefinite value -2147483648.

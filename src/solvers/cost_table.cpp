@@ -74,7 +74,8 @@ long double CostTable::powerOf(const ProblemState& s, std::int32_t experienceSum
 {
     // E and L_j widened exactly to double, the power at extended precision.
     const float experience = static_cast<float>(experienceSum);
-    return pow(static_cast<double>(experience), static_cast<double>(s.L[job]));
+    // (Where the table is built no report can arise.)
+    return pow(static_cast<double>(experience), static_cast<double>(s.L[job]), nullptr);
 }
 
 long double CostTable::costFromPower(const ProblemState& s, long double power, int job)

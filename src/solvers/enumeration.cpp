@@ -54,16 +54,17 @@ constexpr std::int64_t kCheckpointMask = (std::int64_t{1} << 10) - 1;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 }  // namespace
 
-EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
+EnumerationResult enumerateReference(ProblemState& s, const Clock& clock, CommandOutput& out,
+                                     const PowReporter* report)
 {
     const int n = s.n;
     const long double bound = factorial(n);
     const std::int64_t total = factorialCount(n);
 
     JobSeq16 enumSeq = kEnumStartSeq;
-    const float startSeconds = storeSingle(clockSeconds());
+    const float startSeconds = storeSingle(clock.seconds());
 
-    float best = evaluateOrder(s, enumSeq.data());
+    float best = evaluateOrder(s, enumSeq.data(), report);
     for (int j = 0; j < n; ++j) s.bestSeq[j] = enumSeq[j];
 
     out.progress(Phase::Enumeration, 0, total);
@@ -72,7 +73,7 @@ EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
     std::int64_t counter = 1;
     while (lessEqual(static_cast<long double>(counter), bound)) {
         nextPermutation(enumSeq, n);
-        const float v = evaluateOrder(s, enumSeq.data());
+        const float v = evaluateOrder(s, enumSeq.data(), report);
         // Only a strictly lower value replaces the best: the first order in
         // lexicographic order that reaches the optimum is kept.
         if (lessThan(v, best)) {
@@ -91,7 +92,7 @@ EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
     }
 
     EnumerationResult result;
-    result.elapsedSeconds = elapsedSeconds(startSeconds);
+    result.elapsedSeconds = clock.elapsedSeconds(startSeconds);
     result.value = best;
     result.order = s.bestSeq;
     result.iterations = counter - 1;
@@ -99,11 +100,11 @@ EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
     return result;
 }
 
-EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out)
+EnumerationResult enumerateFast(ProblemState& s, const Clock& clock, CommandOutput& out)
 {
     const int n = s.n;
     // The table is part of the search, so its time is part of the shown time.
-    const float startSeconds = storeSingle(clockSeconds());
+    const float startSeconds = storeSingle(clock.seconds());
     const std::optional<CostTable> table = CostTable::build(s);
     if (!table) throw std::logic_error("the fast enumeration was chosen for an instance it does not apply to");
 
@@ -119,7 +120,7 @@ EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out)
     for (int j = 0; j < n; ++j) s.bestSeq[j] = fast.order[j];
 
     EnumerationResult result;
-    result.elapsedSeconds = elapsedSeconds(startSeconds);
+    result.elapsedSeconds = clock.elapsedSeconds(startSeconds);
     result.value = fast.best;
     result.order = s.bestSeq;
     result.iterations = factorialCount(n);
@@ -127,11 +128,11 @@ EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out)
     return result;
 }
 
-EnumerationResult enumerateOn(ProblemState& s, CommandOutput& out)
+EnumerationResult enumerateOn(ProblemState& s, const Clock& clock, CommandOutput& out, const PowReporter* report)
 {
     // Where no evaluation can report or raise, the answer comes from the
     // dynamic program; elsewhere the reference search runs, reports and all.
-    return fastEnumerationApplies(s) ? enumerateFast(s, out) : enumerateReference(s, out);
+    return fastEnumerationApplies(s) ? enumerateFast(s, clock, out) : enumerateReference(s, clock, out, report);
 }
 
 }  // namespace learnsched

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "model/clock.h"
+#include "model/power.h"
 #include "model/problem_state.h"
 #include "solvers/commands.h"
 
@@ -34,19 +36,21 @@ struct EnumerationResult {
 // keeps a strictly lower value, and writes each improvement into bestSeq at
 // once. Reports progress and polls for cancellation every 1 024 iterations. A value that
 // is not a number raises "Invalid floating point operation" and leaves the
-// best order found so far in bestSeq.
+// best order found so far in bestSeq. Its power-function reports go to
+// `report`, its time is read from `clock`.
 // Works on s: its instance, and its bestSeq.
-EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out);
+EnumerationResult enumerateReference(ProblemState& s, const Clock& clock, CommandOutput& out,
+                                     const PowReporter* report);
 
 // The same result without visiting the orders (a dynamic program over sets
 // of jobs on the instance's cost table); only for instances where
 // fastEnumerationApplies holds. `iterations` is still n!, the orders the
 // answer stands for. Progress counted in sets of jobs
 // (Phase::FastEnumeration).
-EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out);
+EnumerationResult enumerateFast(ProblemState& s, const Clock& clock, CommandOutput& out);
 
 // The enumeration command's choice: the fast path where it applies, else
 // the reference search with its reports.
-EnumerationResult enumerateOn(ProblemState& s, CommandOutput& out);
+EnumerationResult enumerateOn(ProblemState& s, const Clock& clock, CommandOutput& out, const PowReporter* report);
 
 }  // namespace learnsched

@@ -20,7 +20,7 @@ namespace learnsched {
 
 // ------------------------------------------------------------------ the run
 
-GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Evaluator& evaluate,
+GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Clock& clock, const Evaluator& evaluate,
                                const GeneticParts& parts, CommandOutput& out, const PopulationObserver& observe)
 {
     // Everything the run allocates is obtained here, before the first
@@ -44,7 +44,7 @@ GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Eval
     CancelPoll poll(&out);
     const std::int32_t last = population.size() - 1;
 
-    run.startSeconds = storeSingle(clockSeconds());
+    run.startSeconds = storeSingle(clock.seconds());
     if (parts.walk == Part::Fast)
         buildInitialPopulationFast(s, random, records, evaluate, &gate, *parts.kernels);
     else
@@ -64,7 +64,7 @@ GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Eval
         gate.report(Phase::GeneticAlgorithm, g + 1, s.generationCount);
     }
 
-    run.report = reportGeneticResult(s, records, run.startSeconds);
+    run.report = reportGeneticResult(s, records, run.startSeconds, clock);
     return run;
 }
 
@@ -372,14 +372,15 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
                       population.back().cmax};
 }
 
-GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds)
+GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
+                                  const Clock& clock)
 {
     const int n = s.n;
     GeneticReport report;
 
     // The time covers the initial population and the generations, not the
     // report or the descent.
-    report.elapsedSeconds = elapsedSeconds(startSeconds);
+    report.elapsedSeconds = clock.elapsedSeconds(startSeconds);
     const std::int32_t ranks[4] = {0, 1, s.parentPoolSize, static_cast<std::int32_t>(population.size()) - 1};
     for (int row = 0; row < 4; ++row) {
         const Individual& record = population[static_cast<std::size_t>(ranks[row])];

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/clock.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
 #include "solvers/commands.h"
@@ -98,7 +99,8 @@ using PopulationObserver = std::function<void(std::int32_t generation, std::span
 // progress during the initial population (Phase::InitialPopulation), after
 // the first sort and after every generation (Phase::GeneticAlgorithm), and
 // polls for cancellation every few thousand steps of every phase.
-GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Evaluator& evaluate,
+// The run's time is read from `clock`.
+GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Clock& clock, const Evaluator& evaluate,
                                const GeneticParts& parts, CommandOutput& out, const PopulationObserver& observe = {});
 
 // --------------------------------------------------------------- the inputs
@@ -223,6 +225,7 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
 // Stops the clock, takes the four shown ranks, and hands rank 0 over: its
 // genes go into s.workSeq and s.bestSeq, and with its cmax into the
 // report's handover.
-GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds);
+GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
+                                  const Clock& clock);
 
 }  // namespace learnsched

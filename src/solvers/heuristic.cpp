@@ -30,13 +30,13 @@ void sortByRatio(ProblemState& s, std::array<float, kMaxJobs>& keys)
     }
 }
 
-HeuristicResult runRatioHeuristic(ProblemState& s)
+HeuristicResult runRatioHeuristic(ProblemState& s, const PowReporter* report)
 {
     computeRatioKeys(s);
     sortByRatio(s, s.ratio);
 
     HeuristicResult result;
-    result.value = evaluateOrder(s, s.heuristicSeq.data());
+    result.value = evaluateOrder(s, s.heuristicSeq.data(), report);
     result.order = s.heuristicSeq;
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "model/power.h"
 #include "model/problem_state.h"
 
 namespace learnsched {
@@ -31,8 +32,9 @@ void computeRatioKeys(ProblemState& s);
 // are never exchanged, so jobs with equal keys keep their input order.
 void sortByRatio(ProblemState& s, std::array<float, kMaxJobs>& keys);
 
-// Keys, sort and the evaluation of heuristicSeq. Expects the sequences reset
-// (resetSequences) as the compute command leaves them.
-HeuristicResult runRatioHeuristic(ProblemState& s);
+// Keys, sort and the evaluation of heuristicSeq, its power-function reports
+// to `report`. Expects the sequences reset (resetSequences) as the compute
+// command leaves them.
+HeuristicResult runRatioHeuristic(ProblemState& s, const PowReporter* report);
 
 }  // namespace learnsched

@@ -17,15 +17,18 @@ namespace learnsched {
 namespace {
 
 // Shows a command's results in the form as they are found; its reports go
-// to the sink, its progress and cancellation to the hooks.
+// to the session's reporter, its progress and cancellation to the hooks.
 class FormOutput final : public CommandOutput {
 public:
-    FormOutput(TForm1& form, MessageSink& sink, CommandHooks* hooks) : form_(form), sink_(sink), hooks_(hooks) {}
+    FormOutput(TForm1& form, CommandHooks* hooks) : form_(form), hooks_(hooks) {}
     void heuristicFound(const HeuristicResult& r) override { form_.showPart(r); }
     void geneticFound(const GeneticReport& r) override { form_.showPart(r); }
     void descentFound(const DescentResult& r) override { form_.showPart(r); }
     void enumerationFound(const EnumerationResult& r) override { form_.showPart(r); }
-    void powReport(const std::string& text) override { sink_.showPowReport(text); }
+    void powReport(const std::string& text) override
+    {
+        if (const PowReporter& report = form_.session().powReporter) report(text);
+    }
     void progress(Phase phase, std::int64_t done, std::int64_t total) override
     {
         if (hooks_) hooks_->progress(phase, done, total);
@@ -34,13 +37,12 @@ public:
 
 private:
     TForm1& form_;
-    MessageSink& sink_;
     CommandHooks* hooks_;
 };
 
 }  // namespace
 
-TForm1::TForm1(MessageSink& sink) : sink_(sink)
+TForm1::TForm1(Session& session, MessageSink& sink) : session_(session), sink_(sink)
 {
     const std::pair<FieldId, const char*> start[] = {
         {FieldId::HCmax, "HCmax"},         {FieldId::wynikh, kDashLine},     {FieldId::TimeClock, "TimeClock"},
@@ -96,7 +98,7 @@ void TForm1::setText(FieldId f, std::string text)
     texts_[static_cast<int>(f)] = std::move(text);
     if (listener_) listener_->textChanged(f, texts_[static_cast<int>(f)]);
     // A program write of `los` fires its change rule like any edit.
-    if (f == FieldId::los) problem.populationSize = parseInteger(texts_[static_cast<int>(f)]);
+    if (f == FieldId::los) problem().populationSize = parseInteger(texts_[static_cast<int>(f)]);
 }
 
 void TForm1::setEnabled(FieldId f, bool on)
@@ -135,11 +137,11 @@ void TForm1::FormShow()
 
 void TForm1::enableJobFields()
 {
-    for (int i = kMaxJobs - 1; i >= problem.n; --i) {
+    for (int i = kMaxJobs - 1; i >= problem().n; --i) {
         setEnabled(jobFields_[i], false);
         setEnabled(jobFields_[i + kMaxJobs], false);
     }
-    for (int i = 0; i < problem.n; ++i) {
+    for (int i = 0; i < problem().n; ++i) {
         setEnabled(jobFields_[i], true);
         setEnabled(jobFields_[i + kMaxJobs], true);
     }
@@ -147,17 +149,17 @@ void TForm1::enableJobFields()
 
 void TForm1::losChange()
 {
-    handle([&] { problem.populationSize = parseInteger(text(FieldId::los)); });
+    handle([&] { problem().populationSize = parseInteger(text(FieldId::los)); });
 }
 
 void TForm1::losExit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::los));
-        problem.populationSize = v;
+        problem().populationSize = v;
         if (!populationAccepted(v)) {
             setText(FieldId::los, integerText(kPopulationReset));
-            problem.populationSize = kPopulationReset;
+            problem().populationSize = kPopulationReset;
         }
     });
 }
@@ -166,10 +168,10 @@ void TForm1::lpokolenExit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::lpokolen));
-        problem.generationCount = v;
+        problem().generationCount = v;
         if (!generationsAccepted(v)) {
             setText(FieldId::lpokolen, integerText(kGenerationsReset));
-            problem.generationCount = kGenerationsReset;
+            problem().generationCount = kGenerationsReset;
         }
     });
 }
@@ -178,11 +180,11 @@ void TForm1::prodzicielskaExit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::prodzicielska));
-        problem.parentPoolSize = v;
-        if (!parentPoolAccepted(v, problem.populationSize)) {
-            const std::int32_t reset = parentPoolReset(problem.populationSize);
+        problem().parentPoolSize = v;
+        if (!parentPoolAccepted(v, problem().populationSize)) {
+            const std::int32_t reset = parentPoolReset(problem().populationSize);
             setText(FieldId::prodzicielska, integerText(reset));
-            problem.parentPoolSize = reset;
+            problem().parentPoolSize = reset;
         }
     });
 }
@@ -191,12 +193,12 @@ void TForm1::pmx1Exit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::pmx1));
-        if (cutStartAccepted(v, problem.pmxEnd, problem.n)) {
-            problem.pmxStart = v;
-            problem.pmxEnd = v + 2;
-            setText(FieldId::pmx2, integerText(problem.pmxEnd));
+        if (cutStartAccepted(v, problem().pmxEnd, problem().n)) {
+            problem().pmxStart = v;
+            problem().pmxEnd = v + 2;
+            setText(FieldId::pmx2, integerText(problem().pmxEnd));
         } else {
-            setCutPoints(jobCountCutPoints(problem.n));
+            setCutPoints(jobCountCutPoints(problem().n));
         }
     });
 }
@@ -205,14 +207,14 @@ void TForm1::pmx2Exit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::pmx2));
-        if (cutEndAccepted(v, problem.pmxStart, problem.n)) {
-            problem.pmxEnd = v;
-            problem.pmxStart = v - 2;
-            setText(FieldId::pmx1, integerText(problem.pmxStart));
+        if (cutEndAccepted(v, problem().pmxStart, problem().n)) {
+            problem().pmxEnd = v;
+            problem().pmxStart = v - 2;
+            setText(FieldId::pmx1, integerText(problem().pmxStart));
         } else {
-            const CutPoints c = jobCountCutPoints(problem.n);
-            problem.pmxStart = c.start;
-            problem.pmxEnd = c.end;
+            const CutPoints c = jobCountCutPoints(problem().n);
+            problem().pmxStart = c.start;
+            problem().pmxEnd = c.end;
             setText(FieldId::pmx2, integerText(c.end));
             setText(FieldId::pmx1, integerText(c.start));
         }
@@ -221,7 +223,7 @@ void TForm1::pmx2Exit()
 
 void TForm1::pmutacjiExit()
 {
-    handle([&] { problem.mutationThreshold = parseInteger(text(FieldId::pmutacji)); });
+    handle([&] { problem().mutationThreshold = parseInteger(text(FieldId::pmutacji)); });
 }
 
 void TForm1::MaskEdit1Exit()
@@ -229,32 +231,32 @@ void TForm1::MaskEdit1Exit()
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::MaskEdit1));
         if (jobCountAccepted(v))
-            problem.n = v;
+            problem().n = v;
         else
             setText(FieldId::MaskEdit1, "10");  // the job count itself stays as it was
         // Leaving the field always re-establishes the cut points and the
         // shared sequences, even when the value was refused.
-        setJobCount(problem.n);
+        setJobCount(problem().n);
     });
 }
 
 void TForm1::setCutPoints(CutPoints c)
 {
-    problem.pmxStart = c.start;
-    problem.pmxEnd = c.end;
+    problem().pmxStart = c.start;
+    problem().pmxEnd = c.end;
     setText(FieldId::pmx1, integerText(c.start));
     setText(FieldId::pmx2, integerText(c.end));
 }
 
 void TForm1::setJobCount(std::int32_t n)
 {
-    problem.n = n;
+    problem().n = n;
     const CutPoints c = jobCountCutPoints(n);
-    problem.pmxStart = c.start;
-    problem.pmxEnd = c.end;
+    problem().pmxStart = c.start;
+    problem().pmxEnd = c.end;
     setText(FieldId::pmx2, integerText(c.end));
     setText(FieldId::pmx1, integerText(c.start));
-    resetSequences();
+    resetSequences(problem());
     enableJobFields();
 }
 
@@ -266,15 +268,15 @@ void TForm1::jobFieldExit(FieldId f)
         const int job = static_cast<int>(f) - static_cast<int>(isA ? FieldId::a1 : FieldId::e1);
         const std::string& t = text(f);
         if (isA) {
-            const long double v = parseFloat(t);
+            const long double v = parseFloat(t, session_.format);
             if (baseTimeAccepted(v))
-                problem.a[job] = singleForField(v, t);
+                problem().a[job] = singleForField(v, t);
             else
                 setText(f, "100");  // the stored a stays as it was
         } else {
             const std::int32_t v = parseInteger(t);
             if (experienceAccepted(v))
-                problem.e[job] = v;
+                problem().e[job] = v;
             else
                 setText(f, "EE");  // the stored e stays as it was
         }
@@ -300,9 +302,9 @@ CommandEnd runCommandJob(CommandJob job, CommandOutput& out)
     CommandEnd end;
     try {
         if (job.command == CommandJob::Command::Compute)
-            end.computed = computeOn(job.problem, job.random, out);
+            end.computed = computeOn(job.problem, job.random, job.clock, out);
         else
-            end.enumerated = enumerationCommandOn(job.problem, out);
+            end.enumerated = enumerationOn(job.problem, job.clock, out);
     } catch (...) {
         end.error = errorBoxTextOf(std::current_exception());
     }
@@ -312,19 +314,20 @@ CommandEnd runCommandJob(CommandJob job, CommandOutput& out)
 
 CommandJob TForm1::commandJob(CommandJob::Command command) const
 {
-    return CommandJob{command, problem, processRandom()};
+    return CommandJob{command, session_.problem, session_.random, session_.clock};
 }
 
 void TForm1::showPart(const CommandPart& part)
 {
-    const int n = problem.n;
+    const int n = problem().n;
+    const NumberFormat format = session_.format;
     const FieldTexts texts = std::visit(
-        [n](const auto& result) {
+        [n, format](const auto& result) {
             using Result = std::decay_t<decltype(result)>;
-            if constexpr (std::is_same_v<Result, HeuristicResult>) return heuristicTexts(result, n);
-            else if constexpr (std::is_same_v<Result, GeneticReport>) return geneticTexts(result, n);
-            else if constexpr (std::is_same_v<Result, DescentResult>) return descentTexts(result, n);
-            else return enumerationTexts(result, n);
+            if constexpr (std::is_same_v<Result, HeuristicResult>) return heuristicTexts(result, n, format);
+            else if constexpr (std::is_same_v<Result, GeneticReport>) return geneticTexts(result, n, format);
+            else if constexpr (std::is_same_v<Result, DescentResult>) return descentTexts(result, n, format);
+            else return enumerationTexts(result, n, format);
         },
         part);
     for (const auto& [field, text] : texts) setText(field, text);
@@ -332,20 +335,20 @@ void TForm1::showPart(const CommandPart& part)
 
 void TForm1::endCommand(CommandEnd end)
 {
-    problem = end.job.problem;
-    processRandom() = end.job.random;
+    problem() = end.job.problem;
+    session_.random = end.job.random;
     if (end.computed)
         lastRun_ = std::make_shared<const FinishedRun>(
-            FinishedRun{instanceOf(problem), runParametersOf(problem), std::move(*end.computed)});
+            FinishedRun{instanceOf(problem()), runParametersOf(problem()), std::move(*end.computed)});
     if (end.enumerated)
         lastEnumeration_ =
-            std::make_shared<const FinishedEnumeration>(FinishedEnumeration{instanceOf(problem), *end.enumerated});
+            std::make_shared<const FinishedEnumeration>(FinishedEnumeration{instanceOf(problem()), *end.enumerated});
     if (end.error) sink_.showError(*end.error);
 }
 
 void TForm1::runCommand(CommandJob::Command command, CommandHooks* hooks)
 {
-    FormOutput out(*this, sink_, hooks);
+    FormOutput out(*this, hooks);
     endCommand(runCommandJob(commandJob(command), out));
 }
 
@@ -363,7 +366,7 @@ bool TForm1::loadInstance(const std::string& path)
     handle([&] {
         // The whole file is read and checked before anything changes.
         const Instance file = readInstanceFile(path);
-        ProblemState& s = problem;
+        ProblemState& s = problem();
         // As the job-count field sets n: its text, the cut points, the
         // shared sequences and the enabled job fields.
         s.n = file.n;
@@ -377,7 +380,7 @@ bool TForm1::loadInstance(const std::string& path)
             s.e[i] = file.e[i];
             s.L[i] = file.L[i];
             setText(jobFields_[i + kMaxJobs], integerText(s.e[i]));
-            setText(jobFields_[i], numberText(s.a[i]));
+            setText(jobFields_[i], numberText(s.a[i], session_.format));
         }
         loaded = true;
     });
@@ -388,7 +391,7 @@ bool TForm1::saveInstance(const std::string& path)
 {
     bool saved = false;
     handle([&] {
-        writeInstanceFile(path, instanceOf(problem));
+        writeInstanceFile(path, instanceOf(problem()));
         saved = true;
     });
     return saved;
@@ -397,13 +400,13 @@ bool TForm1::saveInstance(const std::string& path)
 void TForm1::losujClick()
 {
     handle([&] {
-        ProblemState& s = problem;
+        ProblemState& s = problem();
         for (int i = 0; i < s.n; ++i) {
-            const DrawnJob job = drawJob(processRandom(), s.aMax, s.bMax, s.eMax, s.LMax);
+            const DrawnJob job = drawJob(session_.random, s.aMax, s.bMax, s.eMax, s.LMax);
             s.a[i] = job.a, s.b[i] = job.b, s.e[i] = job.e, s.L[i] = job.L;
             // Program writes: no exit rule runs, so a drawn 0 or 100 stays stored.
             setText(jobFields_[i + kMaxJobs], integerText(s.e[i]));
-            setText(jobFields_[i], numberText(s.a[i]));
+            setText(jobFields_[i], numberText(s.a[i], session_.format));
         }
     });
 }
@@ -413,10 +416,10 @@ void TForm1::parClick(int preset)
     if (preset < 1 || preset > kPresetCount) return;
     for (int p = 1; p <= kPresetCount; ++p) setChecked(p, p == preset);
     const GeneratorRanges r = rangesOfPreset(preset);
-    problem.aMax = r.aMax;
-    problem.bMax = r.bMax;
-    problem.eMax = r.eMax;
-    problem.LMax = r.LMax;
+    problem().aMax = r.aMax;
+    problem().bMax = r.bMax;
+    problem().eMax = r.eMax;
+    problem().LMax = r.LMax;
 }
 
 void TForm1::par1Click() { parClick(1); }

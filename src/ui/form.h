@@ -3,6 +3,10 @@
 // and the handlers that the window's events run. The Qt window and the
 // headless driver both drive this class, so they cannot disagree.
 //
+// The form works on a session (model/session.h) that whoever builds the
+// form (the window, the driver, a test) builds and passes in: its problem
+// state, random stream, clock, number format and power-function reporter.
+//
 // A compute command reads the problem state and the random stream and
 // writes them back when it ends; in between it depends on nothing of the
 // form's. So a command can be taken out as a CommandJob (its inputs by
@@ -24,23 +28,22 @@
 #include "model/instance.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
+#include "model/session.h"
 #include "solvers/commands.h"
 #include "solvers/compute.h"
 #include "ui/fields.h"
 
 namespace learnsched {
 
-// Where messages go. The window shows them in modal boxes; the driver
-// prints them; tests collect them.
+// Where the errors go that end a handler. The window shows them in modal
+// boxes; the driver prints them; tests collect them. (The power function's
+// reports go to the session's reporter.)
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
     // An error that escaped a handler, as the box shows it (full stop
     // appended where the rule says).
     virtual void showError(const std::string& boxText) = 0;
-    // "pow: DOMAIN error" / "pow: OVERFLOW error"; the computation waits
-    // until this returns.
-    virtual void showPowReport(const std::string& text) = 0;
 };
 
 // Told of every change the form makes to what a window shows: a text written
@@ -87,12 +90,14 @@ struct FinishedEnumeration {
 };
 
 // A compute command's inputs, by value: the problem state (instance, run
-// parameters, shared sequences) and the random stream.
+// parameters, shared sequences), the random stream and the clock that
+// times it.
 struct CommandJob {
     enum class Command { Compute, Enumerate };
     Command command = Command::Compute;
     ProblemState problem;
     RandomStream random;
+    Clock clock;
 };
 
 // A method's result, handed back while the command runs.
@@ -115,7 +120,11 @@ CommandEnd runCommandJob(CommandJob job, CommandOutput& out);
 
 class TForm1 {
 public:
-    explicit TForm1(MessageSink& sink);
+    // Both must outlive the form.
+    TForm1(Session& session, MessageSink& sink);
+
+    Session& session() { return session_; }
+    const Session& session() const { return session_; }
 
     void setListener(FormListener* listener) { listener_ = listener; }
 
@@ -173,11 +182,11 @@ public:
     std::shared_ptr<const struct FinishedEnumeration> lastEnumeration() const;
 
     // A command's three pieces. commandJob copies what the command reads;
-    // showPart writes a method's result into its fields (in the number text
-    // of now); endCommand takes back the problem state and the random
-    // stream, keeps the result as lastRun or lastEnumeration and shows the
-    // error that ended the command. Between commandJob and endCommand
-    // nothing else may change the problem state or draw.
+    // showPart writes a method's result into its fields (in the session's
+    // number format of now); endCommand takes back the problem state and
+    // the random stream, keeps the result as lastRun or lastEnumeration and
+    // shows the error that ended the command. Between commandJob and
+    // endCommand nothing else may change the problem state or draw.
     CommandJob commandJob(CommandJob::Command command) const;
     void showPart(const CommandPart& part);
     void endCommand(CommandEnd end);
@@ -187,6 +196,8 @@ public:
     void enableJobFields();
 
 private:
+    ProblemState& problem() { return session_.problem; }
+    const ProblemState& problem() const { return session_.problem; }
     template <typename Fn> void handle(Fn&& rule);
     void setText(FieldId f, std::string text);
     void setEnabled(FieldId f, bool on);
@@ -199,6 +210,7 @@ private:
     // enabled job fields.
     void setJobCount(std::int32_t n);
 
+    Session& session_;
     MessageSink& sink_;
     FormListener* listener_ = nullptr;
     std::array<std::string, kFieldCount> texts_;

@@ -27,7 +27,7 @@ inline Optimum fakeOptimum(const Instance& j, const StopToken& = StopToken{})
 {
     const ProblemState s = stateOf(j, RunParameters{});
     const JobSeq32 identity = identitySequence<JobSeq32>();
-    return {evaluateOrder(s, identity.data()), identityOrder(j.n)};
+    return {evaluateOrder(s, identity.data(), nullptr), identityOrder(j.n)};
 }
 
 struct FakeRun {

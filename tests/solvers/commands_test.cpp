@@ -31,7 +31,7 @@ bool sameResults(const ComputeResult& x, const ComputeResult& y)
 }
 
 // A small run: the whole command in milliseconds.
-void smallRun(int n, int population, int pool, int generations)
+void smallRun(ProblemState& problem, int n, int population, int pool, int generations)
 {
     problem.n = n;
     problem.populationSize = population;
@@ -89,7 +89,7 @@ TEST_P(RefusedRun, ChangesNothing)
 
     RecordingOutput out;
     try {
-        computeCommand(out);
+        computeCommand(session, out);
         FAIL() << "ran";
     } catch (const FloatError&) {
         FAIL() << "not a limits refusal";
@@ -124,9 +124,9 @@ TEST_F(SolverTest, RefusalSaysWhatTheValuesMustSatisfy)
 // A pool above a fifth of the population is within the limits.
 TEST_F(SolverTest, PoolAboveAFifthStillRuns)
 {
-    smallRun(6, 40, 13, 3);  // 39 < 40
+    smallRun(problem, 6, 40, 13, 3);  // 39 < 40
     RecordingOutput out;
-    const ComputeResult r = computeCommand(out);
+    const ComputeResult r = computeCommand(session, out);
     EXPECT_EQ(r.genetic.report.shown[2].rank, 13);
     EXPECT_EQ(r.genetic.report.shown[3].rank, 39);
     EXPECT_EQ(randomState(), advancedState(kRandomStartState, drawsOf(6, 40, 13, 3)));
@@ -136,10 +136,10 @@ TEST_F(SolverTest, PoolAboveAFifthStillRuns)
 
 TEST_F(SolverTest, ComputeCommandHandsOutEveryResultInOrder)
 {
-    smallRun(10, 200, 40, 5);
+    smallRun(problem, 10, 200, 40, 5);
     useClockReadings({16, 1234});
     RecordingOutput out;
-    const ComputeResult r = computeCommand(out);
+    const ComputeResult r = computeCommand(session, out);
 
     EXPECT_EQ(out.parts, (std::vector<std::string>{"heuristic", "genetic", "descent"}));
 
@@ -191,21 +191,21 @@ TEST_F(SolverTest, ComputeCommandHandsOutEveryResultInOrder)
 
 TEST_F(SolverTest, SameActionsFromTheSameStateGiveTheSameResults)
 {
-    smallRun(8, 120, 24, 4);
+    smallRun(problem, 8, 120, 24, 4);
     problem.mutationThreshold = 200;
     useClockReadings({500});
     RecordingOutput out;
-    const ComputeResult first = computeCommand(out);
+    const ComputeResult first = computeCommand(session, out);
     EXPECT_EQ(numberText(first.genetic.report.elapsedSeconds), "1.04083408558608E-17");
 
     const std::uint32_t after = randomState();
     setRandomState(kRandomStartState);
-    const ComputeResult second = computeCommand(out);
+    const ComputeResult second = computeCommand(session, out);
     EXPECT_TRUE(sameResults(second, first));
     EXPECT_EQ(randomState(), after);
 
     // Continuing from where the first run left the source gives another run.
-    const ComputeResult third = computeCommand(out);
+    const ComputeResult third = computeCommand(session, out);
     EXPECT_EQ(third.heuristic.value, first.heuristic.value);
     EXPECT_FALSE(sameResults(third, first));
 }
@@ -213,10 +213,10 @@ TEST_F(SolverTest, SameActionsFromTheSameStateGiveTheSameResults)
 // ctest-labels: threads
 TEST_F(SolverTest, CancelledRunShowsOnlyTheHeuristic)
 {
-    smallRun(6, 60, 10, 10);
+    smallRun(problem, 6, 60, 10, 10);
     RecordingOutput out;
     out.cancelFromProgressCall = 2;
-    EXPECT_THROW(computeCommand(out), CommandCancelled);
+    EXPECT_THROW(computeCommand(session, out), CommandCancelled);
     EXPECT_EQ(out.progressCalls.size(), 3u);
     EXPECT_EQ(out.parts, std::vector<std::string>{"heuristic"});
 }
@@ -234,7 +234,7 @@ TEST_F(SolverTest, PopulationThatCannotBeHadLeavesTheHeuristicShown)
     problem.parentPoolSize = 10;
     RecordingOutput out;
     try {
-        computeCommand(out);
+        computeCommand(session, out);
         FAIL() << "ran";
     } catch (const Error& e) {
         const std::string message = e.what();
@@ -252,14 +252,16 @@ TEST_F(SolverTest, PopulationThatCannotBeHadLeavesTheHeuristicShown)
 // number, and the first sort of the population meets such a record.
 TEST_F(SolverTest, EachDistinctPowerReportOncePerCommand)
 {
-    smallRun(6, 60, 10, 3);
+    smallRun(problem, 6, 60, 10, 3);
     problem.e[0] = -1;
     problem.L[0] = 0.5f;
+    std::vector<std::string> sessionReports;
+    session.powReporter = [&](const std::string& t) { sessionReports.push_back(t); };
 
     for (int command = 0; command < 2; ++command) {
         RecordingOutput out;
         try {
-            computeCommand(out);
+            computeCommand(session, out);
             FAIL() << "no error";
         } catch (const FloatError& e) {
             EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
@@ -269,37 +271,29 @@ TEST_F(SolverTest, EachDistinctPowerReportOncePerCommand)
         EXPECT_EQ(out.parts, std::vector<std::string>{"heuristic"});
     }
 
-    // After the command the reporter is gone again.
-    RecordingOutput last;
-    EXPECT_THROW(computeCommand(last), FloatError);
-    ASSERT_EQ(last.reports.size(), 1u);
-    (void)learnsched::pow(0.0, 0.0);
-    EXPECT_EQ(last.reports.size(), 1u) << "the reporter outlived its command";
+    // A command's reports go to its output, not to the session's reporter.
+    EXPECT_TRUE(sessionReports.empty());
 }
 
-TEST_F(SolverTest, PowReportScopeForwardsDistinctTexts)
+TEST_F(SolverTest, PowReportsForwardDistinctTexts)
 {
     RecordingOutput out;
     {
-        PowReportScope scope(out);
-        (void)learnsched::pow(0.0, 0.0);
-        (void)learnsched::pow(-8.0, 0.5);
-        (void)learnsched::pow(1e300, 2.0);
-        (void)learnsched::pow(0.0, -1.0);
+        const PowReports reports(out);
+        (void)learnsched::pow(0.0, 0.0, reports.reporter());
+        (void)learnsched::pow(-8.0, 0.5, reports.reporter());
+        (void)learnsched::pow(1e300, 2.0, reports.reporter());
+        (void)learnsched::pow(0.0, -1.0, reports.reporter());
     }
-    (void)learnsched::pow(0.0, 0.0);
     EXPECT_EQ(out.reports, (std::vector<std::string>{"pow: DOMAIN error", "pow: OVERFLOW error"}));
 
-    // A reporter installed before the scope is back when it ends.
-    std::vector<std::string> outer;
-    setPowReporter([&](const std::string& t) { outer.push_back(t); });
+    // The next command's reports are its own: they show again.
     {
-        PowReportScope scope(out);
-        (void)learnsched::pow(0.0, 0.0);
+        const PowReports next(out);
+        (void)learnsched::pow(0.0, 0.0, next.reporter());
     }
-    (void)learnsched::pow(0.0, 0.0);
-    EXPECT_EQ(outer, std::vector<std::string>{"pow: DOMAIN error"});
-    setPowReporter(nullptr);
+    EXPECT_EQ(out.reports,
+              (std::vector<std::string>{"pow: DOMAIN error", "pow: OVERFLOW error", "pow: DOMAIN error"}));
 }
 
 TEST_F(SolverTest, EnumerationCommandReportsOnce)
@@ -307,7 +301,7 @@ TEST_F(SolverTest, EnumerationCommandReportsOnce)
     problem.n = 6;
     problem.e[3] = -1;  // the first order that starts with job 3 is not a number
     RecordingOutput out;
-    EXPECT_THROW(enumerationCommand(out), FloatError);
+    EXPECT_THROW(enumerationCommand(session, out), FloatError);
     EXPECT_EQ(out.reports, std::vector<std::string>{"pow: DOMAIN error"});
 }
 

@@ -39,22 +39,23 @@ INSTANTIATE_TEST_SUITE_P(
         DescentCase{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 4591.52099609375f, "4591.51318359375",
                     {7, 1, 2, 3, 4, 5, 6, 0, 8, 9}}));
 
-DescentStart startFrom(const std::vector<int>& base)
+DescentStart startFrom(Session& session, const std::vector<int>& base)
 {
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(base.size());
     DescentStart start;
     for (int j = 0; j < problem.n; ++j) {
         problem.bestSeq[j] = problem.workSeq[j] = static_cast<std::int16_t>(base[j]);
         start.seq[j] = static_cast<std::int8_t>(base[j]);
     }
-    start.cmax = evaluateSequence(problem.bestSeq);
+    start.cmax = evaluateSequence(session, problem.bestSeq);
     return start;
 }
 
 TEST_P(SwapDescent, TakesOneStepFromTheBase)
 {
     const DescentCase& c = GetParam();
-    const DescentStart start = startFrom(c.base);
+    const DescentStart start = startFrom(session, c.base);
     ASSERT_EQ(start.cmax, c.baseValue);
 
     RecordingOutput out;
@@ -73,7 +74,7 @@ TEST_P(SwapDescent, TakesOneStepFromTheBase)
 
 TEST_F(SolverTest, DescentKeepsTheIndividualWhenEveryTrialIsWorse)
 {
-    DescentStart start = startFrom({0, 1, 2, 3, 4, 5});
+    DescentStart start = startFrom(session, {0, 1, 2, 3, 4, 5});
     start.cmax = 2000.0f;  // better than anything one exchange away
     RecordingOutput out;
     const DescentResult r = swapDescent(problem, start, out, Evaluator(problem));
@@ -84,7 +85,7 @@ TEST_F(SolverTest, DescentKeepsTheIndividualWhenEveryTrialIsWorse)
 
 // With e_0 = -1 and a non-integral L_0, any order that starts with job 0
 // evaluates to a not-a-number.
-void makeJobZeroFailFirst()
+void makeJobZeroFailFirst(ProblemState& problem)
 {
     problem.e[0] = -1;
     problem.L[0] = 0.5f;
@@ -92,8 +93,8 @@ void makeJobZeroFailFirst()
 
 TEST_F(SolverTest, DescentTrialThatIsNotANumberEndsItUnshown)
 {
-    makeJobZeroFailFirst();
-    const DescentStart start = startFrom({1, 0, 2, 3, 4, 5});
+    makeJobZeroFailFirst(problem);
+    const DescentStart start = startFrom(session, {1, 0, 2, 3, 4, 5});
     ASSERT_FALSE(std::isnan(start.cmax));
     RecordingOutput out;
     try {
@@ -162,13 +163,13 @@ TEST_P(Enumeration, FindsTheFirstOptimalOrder)
     useClockReadings({16, 1234});
 
     RecordingOutput out;
-    const EnumerationResult r = enumerateReference(problem, out);
+    const EnumerationResult r = enumerateReference(problem, session.clock, out, nullptr);
     EXPECT_EQ(r.iterations, factorialCount(c.n));
     EXPECT_EQ(firstNOf(r.order, c.n), c.order);
     EXPECT_EQ(firstNOf(problem.bestSeq, c.n), c.order);
     EXPECT_EQ(problem.bestSeq[c.n], -3) << "slots beyond n are kept";
     EXPECT_EQ(problem.workSeq[0], 11) << "workSeq is not the enumeration's";
-    EXPECT_EQ(r.value, evaluateSequence(problem.bestSeq));
+    EXPECT_EQ(r.value, evaluateSequence(session, problem.bestSeq));
     EXPECT_EQ(numberText(r.elapsedSeconds), "1.21799999924004");
     EXPECT_EQ(numberText(r.value), c.valueText);
     ASSERT_FALSE(out.progressCalls.empty());
@@ -177,7 +178,7 @@ TEST_P(Enumeration, FindsTheFirstOptimalOrder)
 
     // The same instance again: the same result.
     RecordingOutput again;
-    const EnumerationResult second = enumerateReference(problem, again);
+    const EnumerationResult second = enumerateReference(problem, session.clock, again, nullptr);
     EXPECT_EQ(second.value, r.value);
     EXPECT_EQ(second.order, r.order);
 }
@@ -190,18 +191,18 @@ TEST_F(SolverTest, EnumerationOfIdenticalJobsKeepsTheIdentity)
         problem.b[j] = problem.L[j] = 0.03f;
     }
     RecordingOutput out;
-    const EnumerationResult r = enumerateReference(problem, out);
+    const EnumerationResult r = enumerateReference(problem, session.clock, out, nullptr);
     EXPECT_EQ(sequenceText("", r.order.data(), 6), "  0  1  2  3  4  5");
 }
 
 TEST_F(SolverTest, EnumerationThatMeetsANotANumberKeepsItsTexts)
 {
     problem.n = 6;
-    makeJobZeroFailFirst();  // the identity itself is not a number
+    makeJobZeroFailFirst(problem);  // the identity itself is not a number
     for (int v = 0; v < kMaxJobs; ++v) problem.bestSeq[v] = static_cast<std::int16_t>(19 - v);
     RecordingOutput out;
     try {
-        enumerationCommand(out);
+        enumerationCommand(session, out);
         FAIL() << "no error";
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
@@ -216,7 +217,7 @@ TEST_F(SolverTest, EnumerationCanBeCancelledBetweenCheckpoints)
     problem.n = 10;
     RecordingOutput out;
     out.cancelFromProgressCall = 0;
-    EXPECT_THROW(enumerateReference(problem, out), CommandCancelled);
+    EXPECT_THROW(enumerateReference(problem, session.clock, out, nullptr), CommandCancelled);
     EXPECT_EQ(out.cancelPolls, 1) << "polled once, at the first checkpoint";
 }
 

@@ -70,7 +70,7 @@ TEST_F(FastCostTable, AppliesOnlyWhereNothingCanBeReportedOrRaised)
 TEST_F(FastCostTable, EvaluationHasTheBitsOfTheDirectEvaluation)
 {
     std::vector<std::string> reports;
-    setPowReporter([&](const std::string& t) { reports.push_back(t); });
+    session.powReporter = [&](const std::string& t) { reports.push_back(t); };
     std::mt19937 g(20240611);
     std::vector<ProblemState> instances;
     for (Kind kind : allKinds())
@@ -108,10 +108,10 @@ TEST_F(FastCostTable, EvaluationHasTheBitsOfTheDirectEvaluation)
                 ind.genes[v] = static_cast<std::int8_t>(seq[v]);
                 seq32[v] = seq[v];
             }
-            const std::uint32_t direct = bitsOf(evaluateSequence(seq));
+            const std::uint32_t direct = bitsOf(evaluateSequence(session, seq));
             ASSERT_EQ(bitsOf(table->evaluateSequence(seq)), direct);
-            ASSERT_EQ(bitsOf(table->evaluateIndividual(ind)), bitsOf(evaluateIndividual(ind)));
-            ASSERT_EQ(bitsOf(table->evaluateHeuristicOrder(seq32)), bitsOf(evaluateHeuristicOrder(seq32)));
+            ASSERT_EQ(bitsOf(table->evaluateIndividual(ind)), bitsOf(evaluateIndividual(session, ind)));
+            ASSERT_EQ(bitsOf(table->evaluateHeuristicOrder(seq32)), bitsOf(evaluateHeuristicOrder(session, seq32)));
             ++compared;
         }
     }
@@ -149,11 +149,11 @@ TEST_F(FastCostTable, OneSlotIsTheStepOfTheTable)
     EXPECT_EQ(table->maxExperience(), 54);
     // Job 4 alone: E = 5, and the sum after it is a - b * 5^L stored once.
     const long double expected = static_cast<long double>(problem.a[4]) -
-                                 learnsched::pow(5.0, static_cast<double>(problem.L[4])) * static_cast<long double>(problem.b[4]);
+                                 learnsched::pow(5.0, static_cast<double>(problem.L[4]), nullptr) * static_cast<long double>(problem.b[4]);
     EXPECT_EQ(table->cost(5, 4), expected);
     JobSeq16 seq = sequenceOf<JobSeq16>({4, 0, 1, 2, 3, 5});
     problem.n = 1;
-    EXPECT_EQ(bitsOf(table->step(0.0f, 5, 4)), bitsOf(evaluateSequence(seq)));
+    EXPECT_EQ(bitsOf(table->step(0.0f, 5, 4)), bitsOf(evaluateSequence(session, seq)));
 }
 
 }  // namespace

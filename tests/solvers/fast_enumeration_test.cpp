@@ -102,7 +102,7 @@ TEST_F(FastEnumeration, IdenticalJobsGiveTheIdentity)
         JobSeq16 identity{};
         for (int v = 0; v < n; ++v) identity[v] = static_cast<std::int16_t>(v);
         EXPECT_EQ(r.order, identity) << n;
-        EXPECT_EQ(bitsOf(r.best), bitsOf(evaluateSequence(identity))) << n;
+        EXPECT_EQ(bitsOf(r.best), bitsOf(evaluateSequence(session, identity))) << n;
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(FastEnumeration, AgreesWithTheLiteralSearch)
         const ProblemState s = makeInstance(kind, n, g);
         problem = s;
         const FastEnumerationResult fast = fastFor(s);
-        const EnumerationResult literal = enumerateReference(problem, out);
+        const EnumerationResult literal = enumerateReference(problem, session.clock, out, nullptr);
         expectSameAnswer(fast, literal.value, literal.order, n,
                          kindName(kind) + ", n = " + std::to_string(n) + ", instance " + std::to_string(k));
         ++compared;
@@ -144,12 +144,12 @@ TEST_F(FastEnumeration, FirstOfManyTiedOptimaWins)
         const auto table = CostTable::build(s);
         ASSERT_TRUE(table.has_value());
         const FastEnumerationResult fast = enumerateFast(*table);
-        const EnumerationResult literal = enumerateReference(problem, out);
+        const EnumerationResult literal = enumerateReference(problem, session.clock, out, nullptr);
         expectSameAnswer(fast, literal.value, literal.order, 7, "tied instance " + std::to_string(k));
         // How often the optimum is reached.
         JobSeq16 seq = identitySequence<JobSeq16>();
         int ties = 0;
-        do ties += evaluateSequence(seq) == fast.best;
+        do ties += evaluateSequence(session, seq) == fast.best;
         while (nextPermutation(seq, 7));
         EXPECT_GT(ties, 1) << k;
     }

@@ -139,10 +139,10 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
         problem.populationSize = c.size;
         problem.parentPoolSize = c.pool;
         std::vector<Individual> population(static_cast<std::size_t>(c.size));
-        buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
+        buildInitialPopulation(problem, session.random, population, Evaluator(problem));
         FastPopulationSorter sorter;  // reused from one sort to the next, as a run would
         for (int generation = 0; generation <= c.generations; ++generation) {
-            if (generation > 0) breedGeneration(problem, processRandom(), population, Evaluator(problem));
+            if (generation > 0) breedGeneration(problem, session.random, population, Evaluator(problem));
             std::vector<Individual> fast = population;
             std::vector<Individual> portable = population;
             sortPopulation(population, 0, c.size - 1);

@@ -41,7 +41,7 @@ std::vector<Individual> runPipeline(const ProblemState& instance, GeneticParts p
     RandomStream random;
     RecordingOutput out;
     std::vector<Individual> population;
-    *result = computeOn(s, random, out, parts, [&](std::int32_t generation, std::span<const Individual> records) {
+    *result = computeOn(s, random, Clock(), out, parts, [&](std::int32_t generation, std::span<const Individual> records) {
         if (generation == s.generationCount) population.assign(records.begin(), records.end());
     });
     *randomAfter = random.state();
@@ -91,10 +91,10 @@ TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameResult)
             if (!fastEnumerationApplies(instance)) continue;
             problem = instance;
             RecordingOutput literalOut;
-            const EnumerationResult literal = enumerateReference(problem, literalOut);
+            const EnumerationResult literal = enumerateReference(problem, session.clock, literalOut, nullptr);
             problem = instance;
             RecordingOutput commandOut;
-            enumerationCommand(commandOut);
+            enumerationCommand(session, commandOut);
             EXPECT_EQ(std::bit_cast<std::uint32_t>(commandOut.enumeration.value), std::bit_cast<std::uint32_t>(literal.value))
                 << kindName(kind);
             EXPECT_EQ(firstNOf(commandOut.enumeration.order, n), firstNOf(literal.order, n)) << kindName(kind);
@@ -113,7 +113,7 @@ TEST_F(FastWiring, EnumerationCommandKeepsTheLiteralSearchWhereReportsCanArise)
     problem.e[0] = 0;  // an experience sum of 0: no table, the literal search and its reports
     problem.L[0] = 0;
     RecordingOutput out;
-    enumerationCommand(out);
+    enumerationCommand(session, out);
     EXPECT_EQ(out.reports, std::vector<std::string>{"pow: DOMAIN error"});
     EXPECT_EQ(out.progressCalls.back().total, 720);
 }

@@ -40,8 +40,8 @@ TEST_P(RatioHeuristic, OrdersByKeyStablyAndShowsTheValue)
 {
     const HeuristicCase& c = GetParam();
     problem.n = c.n;
-    resetSequences();
-    const HeuristicResult r = runRatioHeuristic(problem);
+    resetSequences(problem);
+    const HeuristicResult r = runRatioHeuristic(problem, nullptr);
 
     EXPECT_EQ(firstNOf(r.order, c.n), c.order);
     EXPECT_EQ(firstNOf(problem.heuristicSeq, c.n), c.order);
@@ -60,8 +60,8 @@ TEST_P(RatioHeuristic, OrdersByKeyStablyAndShowsTheValue)
 TEST_F(SolverTest, RatioHeuristicGivesTheSameResultTwice)
 {
     for (int run = 0; run < 2; ++run) {
-        resetSequences();
-        const HeuristicResult r = runRatioHeuristic(problem);
+        resetSequences(problem);
+        const HeuristicResult r = runRatioHeuristic(problem, nullptr);
         EXPECT_EQ(sequenceText("", r.order.data(), problem.n), "  7  1  3  4  9  2  5  0  8  6");
         EXPECT_EQ(r.value, 4591.509765625f);
     }
@@ -118,7 +118,7 @@ TEST_P(ZeroExperience, EndsTheCommandBeforeAnythingIsShown)
 
     RecordingOutput out;
     try {
-        computeCommand(out);
+        computeCommand(session, out);
         FAIL() << "no error";
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), GetParam().kind);
@@ -135,8 +135,8 @@ TEST_F(SolverTest, ZeroExperienceBeyondTheJobCountHasNoEffect)
 {
     problem.n = 6;
     problem.e[7] = 0;
-    resetSequences();
-    EXPECT_EQ(runRatioHeuristic(problem).value, 2571.742431640625f);
+    resetSequences(problem);
+    EXPECT_EQ(runRatioHeuristic(problem, nullptr).value, 2571.742431640625f);
 }
 
 }  // namespace

@@ -27,20 +27,20 @@ namespace {
 // The first command built by hand from the reference pieces, one after the
 // other: reset, heuristic, population, initial walk, first sort, the
 // generations each with its reference re-sort, report, descent.
-void referenceComposition(CommandOutput& out)
+void referenceComposition(Session& session, CommandOutput& out)
 {
-    ProblemState& s = problem;
-    RandomStream& random = processRandom();
-    PowReportScope reports(out);
+    ProblemState& s = session.problem;
+    RandomStream& random = session.random;
+    const PowReports reports(out);
     resetSequences(s);
-    out.heuristicFound(runRatioHeuristic(s));
-    const Evaluator evaluate(s);
+    out.heuristicFound(runRatioHeuristic(s, reports.reporter()));
+    const Evaluator evaluate(s, nullptr, reports.reporter());
     std::vector<Individual> population(static_cast<std::size_t>(s.populationSize));
-    const float start = storeSingle(clockSeconds());
+    const float start = storeSingle(session.clock.seconds());
     buildInitialPopulation(s, random, population, evaluate);
     sortPopulation(population, 0, s.populationSize - 1);
     for (std::int32_t g = 0; g < s.generationCount; ++g) evolveGeneration(s, random, population, evaluate);
-    const GeneticReport report = reportGeneticResult(s, population, start);
+    const GeneticReport report = reportGeneticResult(s, population, start, session.clock);
     out.geneticFound(report);
     out.descentFound(swapDescent(s, report.handover, out, evaluate));
 }
@@ -54,20 +54,20 @@ struct Outcome {
 template <typename Command>
 Outcome run(const ProblemState& start, Command&& command)
 {
-    problem = start;
-    setRandomState(kRandomStartState);
-    useClockReadings({16, 1234});
+    Session session;
+    session.problem = start;
+    useClockReadings(session.clock, {16, 1234});
     Outcome o;
-    command(o.out);
-    o.randomAfter = randomState();
-    o.stateAfter = problem;
+    command(session, o.out);
+    o.randomAfter = session.random.state();
+    o.stateAfter = session.problem;
     return o;
 }
 
 void expectSameCommand(const ProblemState& start, const char* what)
 {
-    const Outcome composed = run(start, [](CommandOutput& out) { referenceComposition(out); });
-    const Outcome command = run(start, [](CommandOutput& out) { computeCommand(out); });
+    const Outcome composed = run(start, [](Session& s, CommandOutput& out) { referenceComposition(s, out); });
+    const Outcome command = run(start, [](Session& s, CommandOutput& out) { computeCommand(s, out); });
     ASSERT_EQ(command.out.parts, (std::vector<std::string>{"heuristic", "genetic", "descent"})) << what;
     EXPECT_TRUE(sameResultsHandedOut(command.out, composed.out)) << what;
     EXPECT_EQ(command.randomAfter, composed.randomAfter) << what;
@@ -117,7 +117,7 @@ TEST_F(SolverTest, TraceIsWhatTheRecordedPopulationsSay)
     problem.mutationThreshold = 300;
     std::vector<std::vector<Individual>> recorded;
     RecordingOutput out;
-    const ComputeResult r = computeOn(problem, processRandom(), out, GeneticParts::production(),
+    const ComputeResult r = computeOn(problem, session.random, session.clock, out, GeneticParts::production(),
                                       [&](std::int32_t generation, std::span<const Individual> population) {
                                           EXPECT_EQ(generation, static_cast<std::int32_t>(recorded.size()));
                                           recorded.emplace_back(population.begin(), population.end());
@@ -160,14 +160,14 @@ TEST_F(SolverTest, ExplicitInputsGiveTheWindowsResults)
 
     useClockReadings({0});
     RecordingOutput window;
-    computeCommand(window);
+    computeCommand(session, window);
     const std::uint32_t windowAfter = randomState();
 
     problem = ProblemState{};
     setRandomState(42);
     RandomStream stream;  // the start state, as the window's at start
     RecordingOutput explicitRun;
-    const ComputeResult r = computeRun(instanceOf(start), runParametersOf(start), stream, explicitRun);
+    const ComputeResult r = computeRun(instanceOf(start), runParametersOf(start), stream, explicitRun, session.clock);
     EXPECT_TRUE(sameResultsHandedOut(explicitRun, window));
     EXPECT_EQ(stream.state(), windowAfter);
     EXPECT_EQ(r.genetic.trace.size(), 6u);
@@ -179,7 +179,7 @@ TEST_F(SolverTest, ExplicitInputsGiveTheWindowsResults)
     const EnumerationResult explicitOptimum = enumerationRun(instanceOf(start), enumeration);
     problem = start;
     RecordingOutput windowEnumeration;
-    const EnumerationResult windowOptimum = enumerationCommand(windowEnumeration);
+    const EnumerationResult windowOptimum = enumerationCommand(session, windowEnumeration);
     EXPECT_EQ(enumeration.parts, std::vector<std::string>{"enumeration"});
     EXPECT_TRUE(sameResultsHandedOut(enumeration, windowEnumeration, false));
     EXPECT_EQ(explicitOptimum.value, windowOptimum.value);
@@ -213,11 +213,11 @@ TEST_F(SolverTest, EveryPhaseAnswersACancel)
     {
         StopAtOnce out;
         ProgressGate gate(&out);
-        EXPECT_THROW(buildInitialPopulation(problem, processRandom(), population, evaluate, &gate), CommandCancelled);
+        EXPECT_THROW(buildInitialPopulation(problem, session.random, population, evaluate, &gate), CommandCancelled);
         EXPECT_EQ(out.phases, std::vector<Phase>{Phase::InitialPopulation});
     }
     setRandomState(kRandomStartState);
-    buildInitialPopulation(problem, processRandom(), population, evaluate);
+    buildInitialPopulation(problem, session.random, population, evaluate);
     {
         StopAtOnce out;
         CancelPoll poll(&out);
@@ -227,21 +227,21 @@ TEST_F(SolverTest, EveryPhaseAnswersACancel)
         FastPopulationSorter sorter;
         EXPECT_THROW(sorter.sort(copy, 0, 19999, &poll), CommandCancelled);
         fastSortPopulation(population, 0, 19999);
-        EXPECT_THROW(evolveGeneration(problem, processRandom(), population, evaluate, GeneticParts::reference(), nullptr, &poll), CommandCancelled);
+        EXPECT_THROW(evolveGeneration(problem, session.random, population, evaluate, GeneticParts::reference(), nullptr, &poll), CommandCancelled);
     }
     {
         StopAtOnce out;
         problem.n = 20;
-        const DescentStart start{evaluateSequence(problem.bestSeq), {}};
+        const DescentStart start{evaluateSequence(session, problem.bestSeq), {}};
         EXPECT_THROW(swapDescent(problem, start, out, evaluate), CommandCancelled);
         EXPECT_EQ(out.phases, std::vector<Phase>{Phase::Descent});
     }
     {
         StopAtOnce out;
         problem.n = 8;
-        EXPECT_THROW(enumerateReference(problem, out), CommandCancelled);
+        EXPECT_THROW(enumerateReference(problem, session.clock, out, nullptr), CommandCancelled);
         problem.n = 16;
-        EXPECT_THROW(enumerateFast(problem, out), CommandCancelled);
+        EXPECT_THROW(enumerateFast(problem, session.clock, out), CommandCancelled);
     }
 }
 

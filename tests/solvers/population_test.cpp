@@ -152,7 +152,7 @@ TEST_F(SolverTest, InitialPopulationIsTheBlindWalk)
         problem.n = n;
         problem.bestSeq = sequenceOf<JobSeq16>({});
         std::vector<Individual> population(40);
-        buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
+        buildInitialPopulation(problem, session.random, population, Evaluator(problem));
 
         std::uint32_t state = kRandomStartState;
         JobSeq16 accepted = identitySequence<JobSeq16>();
@@ -169,7 +169,7 @@ TEST_F(SolverTest, InitialPopulationIsTheBlindWalk)
             ASSERT_EQ(firstN(r.genes, n), firstNOf(trial, n)) << "n = " << n;
             ASSERT_TRUE(isPermutation(r.genes, n));
             for (int j = n; j < kMaxJobs; ++j) ASSERT_EQ(r.genes[j], 0);
-            ASSERT_EQ(r.cmax, evaluateIndividual(r));
+            ASSERT_EQ(r.cmax, evaluateIndividual(session, r));
         }
         EXPECT_EQ(randomState(), state);
         EXPECT_EQ(randomState(), advancedState(kRandomStartState, 40 * n * (n - 1) / 2));
@@ -182,7 +182,7 @@ TEST_F(SolverTest, RecordZeroIsItsWalkWithTheEndsExchanged)
 {
     problem.n = 6;
     std::vector<Individual> population(1);
-    buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
+    buildInitialPopulation(problem, session.random, population, Evaluator(problem));
     // bestSeq before the last trial, with slots 0 and 5 exchanged, is the
     // genes; bestSeq after it is either that (accepted) or unchanged.
     JobSeq16 genes16{};
@@ -220,6 +220,8 @@ struct PairOutcome {
 PairOutcome breedExample(int n, int pmxStart, int pmxEnd, const std::vector<int>& first,
                          const std::vector<int>& second, int threshold, bool sameSlot)
 {
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = n;
     problem.pmxStart = pmxStart;
     problem.pmxEnd = pmxEnd;
@@ -244,16 +246,16 @@ PairOutcome breedExample(int n, int pmxStart, int pmxEnd, const std::vector<int>
         population[0].genes[j] = static_cast<std::int8_t>(first[j]);
         population[1].genes[j] = static_cast<std::int8_t>(second[j]);
     }
-    setRandomState(start);
-    breedPair(problem, processRandom(), population, 0, Evaluator(problem));
-    EXPECT_EQ(randomState(), advancedState(start, 4));
+    session.random.setState(start);
+    breedPair(problem, session.random, population, 0, Evaluator(problem));
+    EXPECT_EQ(session.random.state(), advancedState(start, 4));
 
     EXPECT_EQ(firstN(population[0].genes, n), first) << "a parent changed";
     EXPECT_EQ(firstN(population[1].genes, n), second) << "a parent changed";
     const Individual& child1 = population[c1];
     const Individual& child2 = population[c2];
-    EXPECT_EQ(child1.cmax, evaluateIndividual(child1));
-    EXPECT_EQ(child2.cmax, evaluateIndividual(child2));
+    EXPECT_EQ(child1.cmax, evaluateIndividual(session, child1));
+    EXPECT_EQ(child2.cmax, evaluateIndividual(session, child2));
     return {firstN(child1.genes, n), firstN(child2.genes, n)};
 }
 
@@ -340,7 +342,7 @@ TEST_F(SolverTest, PairsTakeTheirRanksFromTheDraws)
         r.genes[4] = 4;
         r.genes[5] = 5;
         for (int j = 4; j < 8; ++j) r.genes[j + 2] = static_cast<std::int8_t>(outer[j]);
-        r.cmax = evaluateIndividual(r);
+        r.cmax = evaluateIndividual(session, r);
         std::next_permutation(outer.begin(), outer.end());
     }
     const std::vector<Individual> parents(population.begin(), population.begin() + 27);
@@ -351,7 +353,7 @@ TEST_F(SolverTest, PairsTakeTheirRanksFromTheDraws)
         const std::int32_t c1 = 27 + drawAfter(state) * 13 / 32768;
         const std::int32_t c2 = 27 + drawAfter(state) * 13 / 32768;
         drawAfter(state);
-        breedPair(problem, processRandom(), population, p, Evaluator(problem));
+        breedPair(problem, session.random, population, p, Evaluator(problem));
         ASSERT_EQ(randomState(), state);
         EXPECT_EQ(population[c2].genes, parents[q].genes) << "pair " << p;
         if (c1 != c2) {
@@ -374,14 +376,14 @@ TEST_F(SolverTest, GenerationsKeepTheirInvariants)
     problem.mutationThreshold = 300;
     Population population(problem.populationSize);
     auto records = population.records();
-    buildInitialPopulation(problem, processRandom(), records, Evaluator(problem));
+    buildInitialPopulation(problem, session.random, records, Evaluator(problem));
     sortPopulation(records, 0, population.size() - 1);
 
     float best = records[0].cmax;
     const std::int64_t pairCount = problem.parentPoolSize / 2;
     for (int g = 0; g < 8; ++g) {
         const std::uint32_t before = randomState();
-        evolveGeneration(problem, processRandom(), records, Evaluator(problem));
+        evolveGeneration(problem, session.random, records, Evaluator(problem));
         EXPECT_EQ(randomState(), advancedState(before, 4 * pairCount));
         EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
                                    [](const Individual& x, const Individual& y) { return x.cmax < y.cmax; }));
@@ -389,7 +391,7 @@ TEST_F(SolverTest, GenerationsKeepTheirInvariants)
         best = records[0].cmax;
         for (const Individual& r : records) {
             ASSERT_TRUE(isPermutation(r.genes, problem.n));
-            ASSERT_EQ(r.cmax, evaluateIndividual(r));
+            ASSERT_EQ(r.cmax, evaluateIndividual(session, r));
         }
     }
 }
@@ -403,10 +405,10 @@ TEST_F(SolverTest, RanksBelowTheReplacementZoneSurviveAGeneration)
     problem.parentPoolSize = 20;
     Population population(problem.populationSize);
     auto records = population.records();
-    buildInitialPopulation(problem, processRandom(), records, Evaluator(problem));
+    buildInitialPopulation(problem, session.random, records, Evaluator(problem));
     sortPopulation(records, 0, 99);
     std::vector<Individual> protectedRanks(records.begin(), records.begin() + 60);
-    evolveGeneration(problem, processRandom(), records, Evaluator(problem));
+    evolveGeneration(problem, session.random, records, Evaluator(problem));
     // Every record of ranks 0..3P-1 is still in the population.
     for (const Individual& r : protectedRanks) {
         const bool found = std::any_of(records.begin(), records.end(), [&](const Individual& x) {

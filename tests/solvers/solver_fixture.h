@@ -1,6 +1,7 @@
-// What the solver tests share: a fresh problem state and random source for
-// every test, an output that records what a command hands out, and small
-// helpers to build sequences and replay the random source.
+// What the solver tests share: a fresh session (problem state, random
+// stream, clock) for every test, an output that records what a command
+// hands out, and small helpers to build sequences and replay the random
+// source.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/power.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
+#include "model/session.h"
 #include "solvers/commands.h"
 #include "solvers/descent.h"
 #include "solvers/enumeration.h"
@@ -82,15 +84,31 @@ inline bool sameResultsHandedOut(const RecordingOutput& x, const RecordingOutput
     return same(x.enumeration.value, y.enumeration.value) && x.enumeration.order == y.enumeration.order;
 }
 
+// Fixed clock readings, served in turn (the last one repeats), also to the
+// copies a command takes of the clock.
+inline void useClockReadings(Clock& clock, std::vector<std::int32_t> readings)
+{
+    auto served = std::make_shared<std::pair<std::vector<std::int32_t>, std::size_t>>(std::move(readings), 0);
+    clock.setMillisSource([served]() -> std::int32_t {
+        auto& [r, i] = *served;
+        const std::int32_t value = r[i < r.size() ? i : r.size() - 1];
+        ++i;
+        return value;
+    });
+}
+
+// Every test works on a session of its own, as a freshly started program
+// has it; the members give its parts the names the tests use.
 struct SolverTest : ::testing::Test {
-    void SetUp() override { fresh(); }
-    void TearDown() override { fresh(); }
-    static void fresh()
+    Session session;
+    ProblemState& problem = session.problem;
+
+    void fresh() { session = Session{}; }
+    std::uint32_t randomState() const { return session.random.state(); }
+    void setRandomState(std::uint32_t state) { session.random.setState(state); }
+    void useClockReadings(std::vector<std::int32_t> readings)
     {
-        problem = ProblemState{};
-        setRandomState(kRandomStartState);
-        setMillisSource(nullptr);
-        setPowReporter(nullptr);
+        testing::useClockReadings(session.clock, std::move(readings));
     }
 };
 
@@ -129,30 +147,6 @@ inline std::string joined(const std::string& start, const std::vector<int>& jobs
     std::string s = start;
     for (int j : jobs) s += "  " + std::to_string(j);
     return s;
-}
-
-// Fixed clock readings, served in turn (the last one repeats).
-inline std::vector<std::int32_t>& clockReadings()
-{
-    static std::vector<std::int32_t> readings;
-    return readings;
-}
-inline std::size_t& clockReadingIndex()
-{
-    static std::size_t index = 0;
-    return index;
-}
-inline void useClockReadings(std::vector<std::int32_t> readings)
-{
-    clockReadings() = std::move(readings);
-    clockReadingIndex() = 0;
-    setMillisSource([]() -> std::int32_t {
-        auto& r = clockReadings();
-        auto& i = clockReadingIndex();
-        const std::int32_t value = r[i < r.size() ? i : r.size() - 1];
-        ++i;
-        return value;
-    });
 }
 
 }  // namespace learnsched::testing

@@ -25,10 +25,11 @@
 #include "model/number_text.h"
 #include "model/random_source.h"
 #include "ui/form.h"
-#include "ui/recording_sink.h"
+#include "ui/form_fixture.h"
 
 using namespace learnsched;
 using learnsched::testing::RecordingSink;
+using learnsched::testing::FormTest;
 
 namespace {
 
@@ -102,11 +103,9 @@ TEST(InstanceFile, TypedValuesComeBackBitForBit)
 
 TEST(InstanceFile, TheTextIsColumnsWithAPointWhateverTheSeparator)
 {
-    setDecimalSeparator(',');
     Instance i = defaultInstance();
     i.n = 6;
     const std::string text = instanceText(i);
-    setDecimalSeparator('.');
     EXPECT_EQ(text,
               "# learnsched: liczba zada\u0144 n, potem a b e L zada\u0144 1..n\n6\n380 0.06 1 0.06\n320 0.02 1 0.02\n"
               "430 0.045 1 0.045\n650 0.03 1 0.03\n350 0.03 1 0.03\n442 0.056 1 0.056\n");
@@ -188,20 +187,11 @@ TEST(InstanceFile, CommentsByteOrderMarkAndTinyValuesAreRead)
 }
 
 namespace {
-struct InstanceFiles : ::testing::Test {
-    RecordingSink sink;
-    TForm1 form{sink};
+struct InstanceFiles : FormTest {
     std::vector<std::string> paths;
 
-    void SetUp() override
-    {
-        problem = ProblemState{};
-        setRandomState(kRandomStartState);
-        form.FormShow();
-    }
     void TearDown() override
     {
-        problem = ProblemState{};
         for (const auto& p : paths) std::remove(p.c_str());
     }
     std::string path(const std::string& name)
@@ -242,12 +232,12 @@ TEST_F(InstanceFiles, ADrawnInstanceSavedAndLoadedIsTheSame)
         const std::string file = path("drawn.txt");
         ASSERT_TRUE(form.saveInstance(file));
 
+        Session freshSession;
         RecordingSink freshSink;
-        TForm1 fresh(freshSink);
-        problem = ProblemState{};
+        TForm1 fresh(freshSession, freshSink);
         fresh.FormShow();
         ASSERT_TRUE(fresh.loadInstance(file)) << (freshSink.errors.empty() ? "" : freshSink.errors[0]);
-        EXPECT_TRUE(instanceOf(problem).sameJobs(instanceOf(drawn))) << "preset " << preset;
+        EXPECT_TRUE(instanceOf(freshSession.problem).sameJobs(instanceOf(drawn))) << "preset " << preset;
         for (int j = 0; j < 17; ++j) {
             EXPECT_EQ(fresh.text(aField(j)), shown[static_cast<int>(aField(j))]);
             EXPECT_EQ(fresh.text(eField(j)), shown[static_cast<int>(eField(j))]);

@@ -1,6 +1,7 @@
 // The texts of the methods' results, in the order the window writes them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,7 +10,7 @@
 #include "model/problem_state.h"
 #include "model/random_source.h"
 #include "ui/form.h"
-#include "ui/recording_sink.h"
+#include "ui/form_fixture.h"
 #include "ui/result_texts.h"
 
 using namespace learnsched;
@@ -108,10 +109,9 @@ TEST(ResultTexts, TheGeneticReport)
 // descent, each as soon as it is found, the values those of the run.
 TEST(ResultTexts, TheFirstCommandWritesEveryResultInOrder)
 {
-    problem = ProblemState{};
-    setRandomState(kRandomStartState);
+    Session session;
     learnsched::testing::RecordingSink sink;
-    TForm1 form(sink);
+    TForm1 form(session, sink);
     form.FormShow();
     for (const auto& [f, t] : {std::pair{FieldId::los, "200"}, std::pair{FieldId::prodzicielska, "40"},
                                std::pair{FieldId::lpokolen, "5"}, std::pair{FieldId::pmx1, "2"}}) {
@@ -123,15 +123,13 @@ TEST(ResultTexts, TheFirstCommandWritesEveryResultInOrder)
         void textChanged(FieldId f, const std::string& t) override { written.emplace_back(f, t); }
     } listener;
     form.setListener(&listener);
-    static std::vector<std::int32_t> readings;
-    readings = {16, 1234};
-    setMillisSource([] {
-        const std::int32_t r = readings.front();
-        if (readings.size() > 1) readings.erase(readings.begin());
+    auto readings = std::make_shared<std::vector<std::int32_t>>(std::vector<std::int32_t>{16, 1234});
+    session.clock.setMillisSource([readings] {
+        const std::int32_t r = readings->front();
+        if (readings->size() > 1) readings->erase(readings->begin());
         return r;
     });
     form.Button1Click();
-    setMillisSource(nullptr);
     form.setListener(nullptr);
     ASSERT_TRUE(sink.errors.empty());
 
@@ -144,5 +142,4 @@ TEST(ResultTexts, TheFirstCommandWritesEveryResultInOrder)
     EXPECT_EQ(listener.written[3], (std::pair<FieldId, std::string>{FieldId::TimeClock, "1.21799999924004"}));
     EXPECT_EQ(form.text(FieldId::HCmax), "4591.509765625");
     EXPECT_EQ(form.text(FieldId::wynikAG), form.text(FieldId::GCmax));
-    problem = ProblemState{};
 }

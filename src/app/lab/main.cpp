@@ -369,7 +369,7 @@ Optimum cachedOptimum(const Instance& jobs)
                     const ProblemState s = stateOf(jobs, RunParameters{});
                     JobSeq32 seq{};
                     for (int v = 0; v < jobs.n; ++v) seq[static_cast<std::size_t>(v)] = (*order)[static_cast<std::size_t>(v)];
-                    if (evaluateOrder(s, seq.data()) == value) return {value, orderText(*order)};
+                    if (evaluateOrder(s, seq.data(), nullptr) == value) return {value, orderText(*order)};
                 }
             }
         } catch (const std::exception&) {

@@ -56,7 +56,6 @@ class MainWindow::WindowSink final : public MessageSink {
 public:
     explicit WindowSink(MainWindow& w) : w_(w) {}
     void showError(const std::string& boxText) override { w_.showBox(applicationTitle(), q(boxText), true); }
-    void showPowReport(const std::string& text) override { w_.showBox(executableFileName(), q(text), false); }
 
 private:
     MainWindow& w_;
@@ -66,11 +65,12 @@ MainWindow::MainWindow(MessageBoxes& boxes, QWidget* parent)
     : QMainWindow(parent),
       boxes_(boxes),
       sink_(std::make_unique<WindowSink>(*this)),
-      form_(*sink_),
+      form_(session_, *sink_),
       w_(buildWindowLayout(*this)),
       runner_(std::make_unique<CommandRunner>())
 {
     exitProcess_ = [this] { form_.koniec1Click(); };
+    session_.powReporter = [this](const std::string& text) { showBox(executableFileName(), q(text), false); };
     charts_ = new ChartWindows(*this);
     menuBar()->insertMenu(w_.info, charts_->menu());  // "Widok", before "Info"
     connectWidgets();
@@ -89,7 +89,7 @@ MainWindow::MainWindow(MessageBoxes& boxes, QWidget* parent)
         progressReported_ = p.reported, progressPhase_ = p.phase, progressDone_ = p.done, progressTotal_ = p.total;
     });
     connect(runner_.get(), &CommandRunner::powReportRequested, this,
-            [this](const QString& text) { showBox(executableFileName(), text, false); });
+            [this](const QString& text) { session_.powReporter(text.toStdString()); });
     connect(runner_.get(), &CommandRunner::ended, this, [this](const CommandEnd& end) { form_.endCommand(end); });
     connect(runner_.get(), &CommandRunner::finished, this, &MainWindow::finishCommand);
 
@@ -332,7 +332,7 @@ void MainWindow::applyLocale()
     const QString point = QLocale().decimalPoint();
     char separator = '.';
     if (point.size() == 1 && point.at(0).unicode() < 0x80) separator = static_cast<char>(point.at(0).unicode());
-    setDecimalSeparator(separator);
+    session_.format.decimalSeparator = separator;
 }
 
 // ---------------------------------------------------------------- commands

@@ -45,6 +45,10 @@ public:
     ~MainWindow() override;
 
     TForm1& form() { return form_; }
+    // The window's session: its problem state, random stream, clock, number
+    // format (the user's locale's) and where the power function's reports
+    // go (a box).
+    Session& session() { return session_; }
     // The widget that shows a field: a QLineEdit for the fields the user can
     // type into, a QLabel for the result labels.
     QWidget* control(FieldId field) const { return w_.controls[static_cast<int>(field)]; }
@@ -120,6 +124,7 @@ private:
 
     MessageBoxes& boxes_;
     std::unique_ptr<WindowSink> sink_;
+    Session session_;
     TForm1 form_;
     WindowWidgets w_;
     CommandProgressDialog* progress_ = nullptr;
