@@ -96,7 +96,7 @@ static void BM_CancelGapsOfTheFirstCommand(benchmark::State& st)
         s.populationSize = static_cast<std::int32_t>(st.range(0));
         RandomStream random;
         GapRecorder out;
-        computeOn(s, random, learnsched::Clock(), out);
+        computeOn(s, random, learnsched::MillisecondClock(), out);
         for (const auto& [phase, ms] : out.worst) st.counters[phase + "_ms"] = ms;
     }
 }
@@ -111,7 +111,7 @@ static void BM_CancelGapsOfTheEnumerations(benchmark::State& st)
             if (!fast) s.e[0] = 0;  // no cost table: the reference search
             GapRecorder out(fast ? 0 : 3.0);
             try {
-                enumerateOn(s, learnsched::Clock(), out, nullptr);
+                enumerateOn(s, learnsched::MillisecondClock(), out, nullptr);
             } catch (const CommandCancelled&) {
             }
             for (const auto& [phase, ms] : out.worst) st.counters[phase + "_ms"] = ms;

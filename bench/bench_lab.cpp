@@ -3,17 +3,15 @@
 // 10 replications = 800 runs), with 1 and 2 jobs. Each iteration runs the
 // whole experiment into a fresh store; the optima are computed once before
 // and handed in, so the figure is that of the runs and their writing.
+// Also the reading of an experiment file whose grid of a few lines names the
+// largest number of configurations allowed, 100 000.
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <map>
 
 #include "lab/experiment.h"
 #include "lab/runner.h"
 #include "lab/solver_run.h"
 #include "lab/store.h"
+#include "lab_bench.h"
 
 using namespace learnsched::lab;
 
@@ -28,29 +26,29 @@ const Experiment& standard()
 void BM_StandardExperiment(benchmark::State& state)
 {
     const Experiment& ex = standard();
-    const StopToken never;
-    std::map<std::string, Optimum> optima;
-    for (const auto& i : ex.instances) optima[i.id] = solverOptimum(i.jobs, never);
-    auto optimum = [&](const learnsched::Instance& j, const StopToken& stop) {
-        for (const auto& i : ex.instances)
-            if (i.jobs.sameJobs(j)) return optima.at(i.id);
-        return solverOptimum(j, stop);
-    };
-    const std::string db =
-        (std::filesystem::temp_directory_path() / ("bench-lab-" + std::to_string(::getpid()) + ".sqlite")).string();
+    const OptimumFunction optimum = bench::precomputedOptima(ex);
     std::int64_t runs = 0;
-    for (auto _ : state) {
-        std::filesystem::remove(db);
-        Store store(db, Store::Mode::Write);
-        RunnerOptions opt;
-        opt.jobs = static_cast<std::int32_t>(state.range(0));
-        opt.progress = false;
-        runs += runExperiment(ex, "standard.toml", store, solverRun, optimum, opt).completed;
-    }
-    std::filesystem::remove(db);
+    for (auto _ : state)
+        runs += bench::runIntoFreshStore(ex, solverRun, optimum, static_cast<std::int32_t>(state.range(0))).completed;
     state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
+}
+
+void BM_LargestGrid(benchmark::State& state)
+{
+    auto values = [](int from, int count) {
+        std::string s = "[";
+        for (int v = from; v < from + count; ++v) s += (v > from ? ", " : "") + std::to_string(v);
+        return s + "]";
+    };
+    const std::string text = "[experiment]\nseed = 1\n[[instances]]\ncount = 1\nn = 6\nseed = 1\n[parameters]\nlos = " +
+                             values(1000, 100) + "\nprodzicielska = [10]\nlpokolen = " + values(2, 100) +
+                             "\npmutacji = " + values(0, 10) + "\n";
+    for (auto _ : state) benchmark::DoNotOptimize(parseExperiment(text, "grid.toml", ".").configurations.size());
+    state.counters["configurations_per_s"] =
+        benchmark::Counter(100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace
 
+BENCHMARK(BM_LargestGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardExperiment)->Arg(1)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

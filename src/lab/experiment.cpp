@@ -65,7 +65,7 @@ public:
         for (auto&& [k, v] : t) {
             if (std::find(allowed.begin(), allowed.end(), k.str()) == allowed.end())
                 fail(source_, static_cast<std::int64_t>(k.source().begin.line),
-                     "nieznany klucz " + std::string(k.str()) + " w " + where);
+                     "nieznany klucz " + shownText(k.str(), 60) + " w " + where);
         }
     }
 
@@ -250,7 +250,9 @@ void readSolvers(const Reader& rd, const toml::array& solvers, Experiment& ex)
 
         // Every combination of the parameter lists, in the file's order.
         std::vector<std::pair<std::string, std::vector<std::string>>> axes;
-        std::vector<std::int64_t> axisLines;
+        // Where each key stands (line, column): an inline table holds
+        // several on one line, and the table itself is ordered by name.
+        std::vector<std::pair<std::int64_t, std::int64_t>> axisPlaces;
         if (const auto* params = t->get("parameters")) {
             const auto* table = params->as_table();
             if (!table) rd.failAt(*params, "[solvers.parameters]: oczekiwano tabeli");
@@ -275,12 +277,13 @@ void readSolvers(const Reader& rd, const toml::array& solvers, Experiment& ex)
                     if (const std::string why = configurationProblem(probe, kMaxJobs); !why.empty()) rd.failAt(x, why);
                 }
                 axes.emplace_back(key, std::move(values));
-                axisLines.push_back(line);
+                axisPlaces.emplace_back(line, static_cast<std::int64_t>(k.source().begin.column));
             }
         }
         std::vector<std::size_t> order(axes.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return axisLines[x] < axisLines[y]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return axisPlaces[x] < axisPlaces[y]; });
         std::int64_t combinations = 1;
         for (const auto& [key, values] : axes) {
             combinations *= static_cast<std::int64_t>(values.size());
@@ -511,7 +514,14 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
 
     const auto* exp = root["experiment"].as_table();
     if (!exp) fail(sourceName, 1, "brak tabeli [experiment]");
-    rd.onlyKeys(*exp, {"name", "seed", "replications"}, "[experiment]");
+    rd.onlyKeys(*exp, {"name", "seed", "replications", "infeasible"}, "[experiment]");
+    bool skipInfeasible = false;
+    if (const auto* inf = exp->get("infeasible")) {
+        const auto* v = inf->as_string();
+        if (!v || (v->get() != "refuse" && v->get() != "skip"))
+            rd.failAt(*inf, "klucz infeasible: oczekiwano \"refuse\" albo \"skip\"");
+        skipInfeasible = v->get() == "skip";
+    }
     if (const auto* nm = exp->get("name")) {
         if (!nm->as_string()) rd.failAt(*nm, "klucz name: oczekiwano tekstu");
         ex.name = nm->as_string()->get();
@@ -556,7 +566,7 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
                 if (rc == 0)
                     for (std::size_t i = 0; i < g.gl_pathc; ++i) paths.emplace_back(g.gl_pathv[i]);
                 globfree(&g);
-                if (paths.empty()) rd.failAt(fn, "brak plików pasujących do " + fn.as_string()->get());
+                if (paths.empty()) rd.failAt(fn, "brak plików pasujących do " + shownText(fn.as_string()->get()));
                 std::sort(paths.begin(), paths.end());
                 roomFor(static_cast<std::int64_t>(paths.size()), fn);
                 for (const auto& p : paths) {
@@ -632,7 +642,7 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
             const std::string key(k.str());
             if (!isParameter(key) && !(key == "name" && !lists))
                 fail(sourceName, static_cast<std::int64_t>(k.source().begin.line),
-                     "nieznany parametr " + key + " (znane: los, lpokolen, prodzicielska, pmx1, pmx2, pmutacji)");
+                     "nieznany parametr " + shownText(key, 60) + " (znane: los, lpokolen, prodzicielska, pmx1, pmx2, pmutacji)");
             if (key == "name") continue;
             std::vector<std::pair<std::int64_t, std::int64_t>> vals;
             if (lists) {
@@ -711,6 +721,10 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         }
     }
     std::set<std::string> ids;
+    // The configurations read so far by their description: a repeated set
+    // of parameters is looked for among those of the same description only,
+    // not among all of them (a short grid names 100 000 configurations).
+    std::map<std::string, std::vector<std::size_t>> described;
     for (std::size_t i = 0; i < pvs.size(); ++i) {
         const std::string id = names[i].empty() ? "c" + std::to_string(i + 1) : names[i];
         Configuration c = makeConfiguration(pvs[i], id);
@@ -727,13 +741,22 @@ Experiment parseExperiment(std::string_view text, const std::string& sourceName,
         if (c.pmx1 && *c.pmx1 < 0)
             fail(sourceName, lines[i], label + ": pmx1 = " + std::to_string(*c.pmx1) + ": pole pmx1 przyjmuje tylko liczby od 0");
         if (const std::string why = fieldRuleViolation(c, nMin); !why.empty()) {
+            const std::string rule = why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")";
+            if (grid && skipInfeasible) {
+                ex.skipped.push_back({c.describe(), rule});
+                continue;
+            }
             // The line of the value the rule refuses, where the file gives it.
             const auto it = v.find(why.substr(0, why.find(' ')));
-            fail(sourceName, it != v.end() ? it->second.second : lines[i], label + ": " + why + " (najmniejsze n eksperymentu: " + std::to_string(nMin) + ")");
+            fail(sourceName, it != v.end() ? it->second.second : lines[i],
+                 label + ": " + rule +
+                     (grid ? "; by pominąć takie kombinacje siatki, ustaw w [experiment] infeasible = \"skip\"" : ""));
         }
-        for (const auto& other : ex.configurations)
-            if (other.sameParameters(c))
-                fail(sourceName, lines[i], label + ": te same parametry co konfiguracja " + other.id);
+        auto& alike = described[c.describe()];
+        for (const std::size_t k : alike)
+            if (ex.configurations[k].sameParameters(c))
+                fail(sourceName, lines[i], label + ": te same parametry co konfiguracja " + ex.configurations[k].id);
+        alike.push_back(ex.configurations.size());
         if (const std::string why = configurationProblem(c, nMin); !why.empty())
             fail(sourceName, lines[i], label + ": " + why);
         ex.configurations.push_back(c);

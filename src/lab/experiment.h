@@ -21,6 +21,8 @@ struct Experiment {
     std::int32_t replications = 1;
     std::vector<LabInstance> instances;
     std::vector<Configuration> configurations;
+    // Grid combinations left out (`[experiment] infeasible = "skip"`).
+    std::vector<SkippedConfiguration> skipped;
     std::string fileText;  // the file exactly as read
 
     std::int64_t runCount() const

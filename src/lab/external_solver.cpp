@@ -100,6 +100,27 @@ private:
     std::string path_;
 };
 
+// The instance file of one run, written into its scratch folder: a plain
+// write, without the sync and rename of a file people keep. The folder is
+// the lab's own (mode 0700, fresh), nobody reads the file before the solver
+// starts, and it is gone after the run, whatever happens; a sync here
+// only made every run wait for the disk.
+void writeScratchFile(const std::string& path, std::string_view data)
+{
+    const Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    auto failed = [&] {
+        return Error("nie można zapisać pliku " + shownText(path) + " w katalogu roboczym przebiegu: " +
+                     std::strerror(errno));
+    };
+    if (fd.get() < 0) throw failed();
+    while (!data.empty()) {
+        const ssize_t w = ::write(fd.get(), data.data(), data.size());
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) throw failed();
+        data.remove_prefix(static_cast<std::size_t>(w));
+    }
+}
+
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
 }  // namespace
@@ -222,7 +243,7 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
 {
     const ScratchFolder folder;
     const std::string instanceFile = folder.path() + "/instance.txt";
-    writeFileAtomically(instanceFile, instanceText(jobs));
+    writeScratchFile(instanceFile, instanceText(jobs));
     const std::vector<std::string> args = solverArguments(c, instanceFile, seed);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -275,7 +296,7 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
     auto killGroup = [pid](int signal) { ::kill(-pid, signal); };
     std::string out, err;
     bool outOpen = true, errOpen = true, exited = false, timedOut = false, overflow = false, stopped = false;
-    Clock::time_point killAt{};
+    Clock::time_point killAt{}, drainUntil{};
     bool termSent = false, killSent = false;
     char buffer[65536];
     while (outOpen || errOpen || !exited) {
@@ -299,6 +320,10 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
             killGroup(SIGKILL);
             killSent = true;
         }
+        // A process that left its group may hold the pipes open for as long
+        // as it likes: after the solver's end they are read for the grace at
+        // most, so that it keeps neither the run nor the lab waiting.
+        if (exited && now >= drainUntil) break;
         pollfd fds[3];
         int count = 0;
         int outAt = -1, errAt = -1, exitAt = -1;
@@ -314,11 +339,14 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
             if (r <= 0) {
                 outOpen = false;
             } else if (!overflow) {
-                out.append(buffer, static_cast<std::size_t>(r));
-                if (out.size() > limits.maxOutput) {
+                // Checked before it is kept: the buffer never grows past the
+                // limit (nor doubles its size beyond it).
+                if (static_cast<std::size_t>(r) > limits.maxOutput - out.size()) {
                     overflow = true;
                     out.clear();
                     out.shrink_to_fit();
+                } else {
+                    out.append(buffer, static_cast<std::size_t>(r));
                 }
             }
         }
@@ -339,12 +367,17 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
                 exited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                          info.si_pid == pid;
             }
+            if (exited)
+                drainUntil = Clock::now() +
+                             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.killGrace));
         }
         if (overflow && !termSent) {
             killGroup(SIGKILL);
             termSent = killSent = true;
         }
     }
+    // Left early (poll failed): nothing of its group may outlive the run.
+    if (!exited) killGroup(SIGKILL);
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -368,9 +401,13 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
     if (overflow)
         return notOk(RunStatus::Invalid, "więcej niż " + std::to_string(limits.maxOutput / (1024 * 1024)) +
                                              " MiB na standardowym wyjściu" + kDebugHint);
-    if (WIFSIGNALED(status))
-        return notOk(RunStatus::Failed, std::string("zakończony sygnałem ") + std::to_string(WTERMSIG(status)) + " (" +
-                                            ::strsignal(WTERMSIG(status)) + ")");
+    if (WIFSIGNALED(status)) {
+        // The signal's abbreviation, the same on every machine whatever its
+        // locale, so that shards run elsewhere compare equal.
+        const char* name = ::sigabbrev_np(WTERMSIG(status));
+        return notOk(RunStatus::Failed, std::string("zakończony sygnałem ") + std::to_string(WTERMSIG(status)) +
+                                            (name ? std::string(" (SIG") + name + ")" : std::string()));
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return notOk(RunStatus::Failed, "kod wyjścia " + std::to_string(WEXITSTATUS(status)));
     SolverAnswer answer = parseSolverOutput(out, jobs.n);

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "lab/seeds.h"
 #include "model/errors.h"
 #include "model/files.h"
 
@@ -54,31 +55,17 @@ private:
     std::string text_;
 };
 
-std::string fixed(double x, int digits)
-{
-    if (std::isnan(x)) return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, x);
-    return buf;
-}
-
-std::string pText(double p)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, p < 1e-4 ? "%.3e" : "%.6f", p);
-    return buf;
-}
-
 }  // namespace
 
 Report buildReport(const Store& store)
 {
     Report rep;
-    auto ex = store.experiment();
-    if (!ex) throw Error(store.path() + ": baza nie zawiera eksperymentu");
+    const auto ex = store.experiment();
+    if (!ex) throw Error(shownText(store.path()) + ": baza nie zawiera eksperymentu");
     rep.experiment = *ex;
     const auto insts = store.instances();
     const auto cfgs = store.configurations();
+    rep.skipped = store.skipped();
     rep.instances = insts.size();
     rep.expectedRuns = insts.size() * cfgs.size() * static_cast<std::size_t>(ex->replications);
     for (const auto& i : insts)
@@ -87,11 +74,16 @@ Report buildReport(const Store& store)
     std::set<int> ns;
     for (const auto& i : insts) ns.insert(i.jobs.n);
     rep.ns.assign(ns.begin(), ns.end());
+    for (const auto& c : cfgs) rep.configurations.push_back(c.id);
 
     std::map<std::string, std::size_t> cfgAt, instAt;
     for (std::size_t c = 0; c < cfgs.size(); ++c) cfgAt[cfgs[c].id] = c;
-    for (std::size_t i = 0; i < insts.size(); ++i) instAt[insts[i].id] = i;
+    for (std::size_t i = 0; i < insts.size(); ++i) {
+        instAt[insts[i].id] = i;
+        rep.instanceIds.push_back(insts[i].id);
+    }
 
+    // The runs of one configuration in one group (an n, or 0 for every n).
     struct Acc {
         std::vector<double> ga, hy, time;
         std::size_t gaHit = 0, hyHit = 0, all = 0, failed = 0, timeout = 0, invalid = 0, mismatch = 0;
@@ -101,9 +93,7 @@ Report buildReport(const Store& store)
         double sum = 0;
         std::size_t ok = 0, notOk = 0;
     };
-    // [config][n or 0 for all]
     std::vector<std::map<int, Acc>> acc(cfgs.size());
-    // mean GA RPD per instance and configuration
     std::vector<std::vector<Cell>> cell(insts.size(), std::vector<Cell>(cfgs.size()));
     for (const auto& r : runs) {
         if (!r.optimum) continue;
@@ -140,6 +130,13 @@ Report buildReport(const Store& store)
             ++cl.notOk;
         }
     }
+    rep.perInstance.assign(insts.size(), std::vector<double>(cfgs.size(), NAN));
+    for (std::size_t i = 0; i < insts.size(); ++i)
+        for (std::size_t c = 0; c < cfgs.size(); ++c) {
+            const Cell& x = cell[i][c];
+            if (x.notOk) rep.perInstance[i][c] = INFINITY;
+            else if (x.ok) rep.perInstance[i][c] = x.sum / static_cast<double>(x.ok);
+        }
 
     // Friedman over the instances on which every configuration ran. A
     // configuration with a run that was not ok on an instance is last on
@@ -158,30 +155,40 @@ Report buildReport(const Store& store)
         blocks.push_back(std::move(b));
     }
     rep.blocks = blocks.size();
-    std::vector<double> meanRanks;
     std::vector<std::size_t> order(cfgs.size());
     for (std::size_t c = 0; c < cfgs.size(); ++c) order[c] = c;
     std::vector<double> meanRpd(cfgs.size(), NAN);
     for (std::size_t c = 0; c < cfgs.size(); ++c)
-        if (acc[c].count(0)) meanRpd[c] = summarize(acc[c][0].ga).mean;
+        if (acc[c].count(0) && !acc[c][0].ga.empty()) meanRpd[c] = summarize(acc[c][0].ga).mean;
+    auto lowerRpd = [&](std::size_t a, std::size_t b) {
+        return !std::isnan(meanRpd[a]) && (std::isnan(meanRpd[b]) || meanRpd[a] < meanRpd[b]);
+    };
     if (!blocks.empty()) {
         rep.friedman = friedmanTest(blocks);
-        meanRanks = friedmanMeanRanks(blocks);
+        rep.meanRanks = friedmanMeanRanks(blocks);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            if (meanRanks[a] != meanRanks[b]) return meanRanks[a] < meanRanks[b];
-            return meanRpd[a] < meanRpd[b];
+            if (rep.meanRanks[a] != rep.meanRanks[b]) return rep.meanRanks[a] < rep.meanRanks[b];
+            return lowerRpd(a, b);
         });
     } else {
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return !std::isnan(meanRpd[a]) && (std::isnan(meanRpd[b]) || meanRpd[a] < meanRpd[b]);
-        });
+        std::stable_sort(order.begin(), order.end(), lowerRpd);
     }
     std::vector<int> rankOf(cfgs.size());
     for (std::size_t i = 0; i < order.size(); ++i) rankOf[order[i]] = static_cast<int>(i + 1);
     std::vector<std::optional<double>> wp(cfgs.size()), wh(cfgs.size());
+    std::size_t best = 0;
     if (!order.empty()) {
-        const std::size_t best = order[0];
+        best = order[0];
         rep.best = cfgs[best].id;
+        if (!blocks.empty()) {
+            rep.bestReason = "najniższa średnia ranga w teście Friedmana (" + significant(rep.meanRanks[best]) + ")";
+            if (order.size() > 1 && rep.meanRanks[order[1]] == rep.meanRanks[best])
+                rep.bestReason += ", równa randze " + cfgs[order[1]].id + "; rozstrzyga niższe średnie RPD (" +
+                                  significant(meanRpd[best]) + " wobec " + significant(meanRpd[order[1]]) + ")";
+        } else {
+            rep.bestReason = "najniższe średnie RPD (" + significant(meanRpd[best]) +
+                             "); brak instancji, na których działały wszystkie konfiguracje, więc nie ma rang";
+        }
         if (!blocks.empty() && cfgs.size() > 1) {
             std::vector<double> ps;
             std::vector<std::size_t> who;
@@ -203,151 +210,100 @@ Report buildReport(const Store& store)
         }
     }
 
+    // Nemenyi's all pairs, and whether any test can say anything at all.
+    if (!blocks.empty() && cfgs.size() > 1) {
+        NemenyiResult& nm = rep.nemenyi;
+        nm.defined = true;
+        nm.k = static_cast<int>(cfgs.size());
+        nm.blocks = blocks.size();
+        nm.qAlpha = studentizedRangeQuantile(nm.alpha, nm.k) / std::sqrt(2.0);
+        nm.cd = nemenyiCriticalDifference(nm.k, nm.blocks, nm.alpha);
+        nm.cd10 = nemenyiCriticalDifference(nm.k, nm.blocks, 0.10);
+        nm.p.assign(cfgs.size(), std::vector<double>(cfgs.size(), 1.0));
+        for (std::size_t a = 0; a < cfgs.size(); ++a)
+            for (std::size_t b = a + 1; b < cfgs.size(); ++b)
+                nm.p[a][b] = nm.p[b][a] = nemenyiP(rep.meanRanks[a] - rep.meanRanks[b], nm.k, nm.blocks);
+    }
+    if (cfgs.size() > 1) {
+        // The smallest two-sided p of Wilcoxon's exact test on N pairs is
+        // 2 / 2^N, when every difference has the same sign.
+        const double smallest = rep.blocks < 64 ? 2.0 / std::ldexp(1.0, static_cast<int>(rep.blocks)) : 0.0;
+        if (smallest >= 0.05)
+            rep.smallSampleWarning =
+                "Za mało instancji, by test mógł osiągnąć p < 0,05: przy N = " + std::to_string(rep.blocks) +
+                " najmniejsze osiągalne p testu Wilcoxona to " + significant(std::min(smallest, 1.0)) +
+                "; potrzeba co najmniej 6 instancji, na których działały wszystkie konfiguracje.";
+    }
+
     auto pmxText = [](const std::set<std::int32_t>& s) {
-        return s.size() == 1 ? std::to_string(*s.begin()) : std::string("auto");
+        return s.empty() ? std::string("-") : s.size() == 1 ? std::to_string(*s.begin()) : std::string("auto");
+    };
+    // The bootstrap's stream: the master seed and the row alone, so the
+    // report reads the same every time and a row does not change when
+    // others are added.
+    auto bootstrapSeed = [&](const std::string& config, const std::string& n) {
+        return splitMix64(ex->masterSeed ^ fnv1a64("bootstrap|" + config + "|" + n));
+    };
+    auto fill = [&](ConfigRow& row, std::size_t c, int key) {
+        row.config = cfgs[c].id;
+        row.solver = cfgs[c].solver;
+        row.parameters = cfgs[c];
+        const auto found = acc[c].find(key);
+        if (found == acc[c].end()) {
+            row.pmx1 = row.pmx2 = "-";
+            row.ga.mean = row.ga.median = row.ga.best = row.ga.worst = row.ga.sd = row.ga.q1 = row.ga.q3 = NAN;
+            row.hybrid = row.ga;
+            row.gaSuccess = row.hybridSuccess = row.timeMean = NAN;
+            return;
+        }
+        const Acc& a = found->second;
+        row.pmx1 = pmxText(a.pmx1);
+        row.pmx2 = pmxText(a.pmx2);
+        row.runs = a.ga.size();
+        row.allRuns = a.all;
+        row.failed = a.failed;
+        row.timeout = a.timeout;
+        row.invalid = a.invalid;
+        row.mismatch = a.mismatch;
+        row.ga = summarize(a.ga);
+        if (a.ga.empty()) row.ga.mean = row.ga.median = row.ga.best = row.ga.worst = row.ga.sd = row.ga.q1 = row.ga.q3 = NAN;
+        row.hybrid = summarize(a.hy);
+        if (a.hy.empty())
+            row.hybrid.mean = row.hybrid.median = row.hybrid.best = row.hybrid.worst = row.hybrid.sd = row.hybrid.q1 =
+                row.hybrid.q3 = NAN;
+        const Interval ci = bootstrapMeanInterval(a.ga, bootstrapSeed(row.config, row.n));
+        row.gaCiLow = ci.low;
+        row.gaCiHigh = ci.high;
+        // A run that was not ok did not reach C*.
+        row.gaSuccess = static_cast<double>(a.gaHit) / static_cast<double>(a.all);
+        row.hybridSuccess = a.hy.empty() ? NAN : static_cast<double>(a.hyHit) / static_cast<double>(a.hy.size());
+        row.timeMean = summarize(a.time).mean;
+        if (!order.empty()) {
+            const auto bestAcc = acc[best].find(key);
+            if (bestAcc != acc[best].end() && !bestAcc->second.ga.empty() && !a.ga.empty()) {
+                row.a12 = varghaDelaneyA12(bestAcc->second.ga, a.ga);
+                row.a12Magnitude = a12Magnitude(*row.a12);
+            }
+        }
     };
     for (std::size_t c = 0; c < cfgs.size(); ++c) {
-        // The summaries of one group of runs (one n, or all of them).
-        auto summarizeInto = [&pmxText](ConfigRow& row, const Acc& a) {
-            row.pmx1 = a.pmx1.empty() ? std::string("-") : pmxText(a.pmx1);
-            row.pmx2 = a.pmx2.empty() ? std::string("-") : pmxText(a.pmx2);
-            row.runs = a.ga.size();
-            row.allRuns = a.all;
-            row.failed = a.failed;
-            row.timeout = a.timeout;
-            row.invalid = a.invalid;
-            row.mismatch = a.mismatch;
-            row.ga = summarize(a.ga);
-            if (a.ga.empty()) row.ga.mean = row.ga.median = row.ga.best = row.ga.worst = row.ga.sd = NAN;
-            row.hybrid = summarize(a.hy);
-            if (a.hy.empty()) row.hybrid.mean = row.hybrid.median = row.hybrid.best = row.hybrid.worst = row.hybrid.sd = NAN;
-            // A run that was not ok did not reach C*.
-            row.gaSuccess = static_cast<double>(a.gaHit) / static_cast<double>(a.all);
-            row.hybridSuccess = a.hy.empty() ? NAN : static_cast<double>(a.hyHit) / static_cast<double>(a.hy.size());
-            row.timeMean = summarize(a.time).mean;
-        };
-        for (auto& [key, a] : acc[c]) {
+        for (const auto& [key, a] : acc[c]) {
             if (key == 0) continue;
             ConfigRow row;
-            row.config = cfgs[c].id;
-            row.solver = cfgs[c].solver;
             row.n = std::to_string(key);
-            row.parameters = cfgs[c];
-            summarizeInto(row, a);
+            fill(row, c, key);
             rep.rows.push_back(row);
         }
         ConfigRow row;
-        row.config = cfgs[c].id;
-        row.solver = cfgs[c].solver;
         row.n = rep.ns.size() == 1 ? std::to_string(rep.ns[0]) : "all";
-        row.parameters = cfgs[c];
-        if (acc[c].count(0)) {
-            summarizeInto(row, acc[c].at(0));
-        } else {
-            row.pmx1 = row.pmx2 = "auto";
-            row.ga.mean = row.ga.median = row.ga.best = row.ga.worst = row.ga.sd = NAN;
-            row.hybrid = row.ga;
-            row.gaSuccess = row.hybridSuccess = row.timeMean = NAN;
-        }
+        fill(row, c, 0);
         row.rank = rankOf[c];
-        if (!meanRanks.empty()) row.meanRank = meanRanks[c];
+        if (!rep.meanRanks.empty()) row.meanRank = rep.meanRanks[c];
         row.wilcoxonP = wp[c];
         row.wilcoxonHolm = wh[c];
         rep.rows.push_back(row);
     }
     return rep;
-}
-
-std::string reportText(const Report& r)
-{
-    std::string t;
-    auto line = [&t](const std::string& s) { t += s + "\n"; };
-    line("Eksperyment: " + r.experiment.name + " (ziarno " + std::to_string(r.experiment.masterSeed) + ", " +
-         countText(r.experiment.replications, "powtórzenie", "powtórzenia", "powtórzeń") + ")");
-    std::string ns;
-    for (int n : r.ns) ns += (ns.empty() ? "" : ", ") + std::to_string(n);
-    line("Instancje: " + std::to_string(r.instances) + " (n = " + ns + "), przebiegi: " + std::to_string(r.runs) +
-         " z " + std::to_string(r.expectedRuns));
-    if (r.instancesWithoutOptimum)
-        line("Uwaga: " +
-             countText(static_cast<long long>(r.instancesWithoutOptimum), "instancja", "instancje", "instancji") +
-             " bez optimum; ich przebiegi pominięto");
-    line("");
-    line("RPD = 100·(Cmax − C*)/C*; AG: najlepszy osobnik algorytmu genetycznego, hybryda: po zamianach par;");
-    line("trafienia: udział przebiegów, które osiągnęły C*.");
-    line("");
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%-10s %4s %5s %6s %4s %5s %4s %4s %6s | %8s %8s %8s %8s %8s %6s | %8s %6s | %8s %4s",
-                  "konfig.", "n", "przeb", "los", "lpok", "prodz", "pmx1", "pmx2", "pmut", "AG śr", "mediana",
-                  "najlep.", "najgor.", "odch.st", "traf.", "hybr.śr", "traf.", "czas[s]", "rang");
-    line(buf);
-    for (const auto& row : r.rows) {
-        const auto& p = row.parameters;
-        auto param = [&p](std::int32_t v) { return p.builtIn() ? std::to_string(v) : std::string("-"); };
-        std::snprintf(buf, sizeof buf,
-                      "%-10s %4s %5zu %6s %4s %5s %4s %4s %6s | %8s %8s %8s %8s %8s %6s | %8s %6s | %8s %4s",
-                      row.config.c_str(), row.n.c_str(), row.runs, param(p.los).c_str(), param(p.lpokolen).c_str(),
-                      param(p.prodzicielska).c_str(), row.pmx1.c_str(), row.pmx2.c_str(), param(p.pmutacji).c_str(),
-                      fixed(row.ga.mean, 4).c_str(), fixed(row.ga.median, 4).c_str(), fixed(row.ga.best, 4).c_str(),
-                      fixed(row.ga.worst, 4).c_str(), fixed(row.ga.sd, 4).c_str(), fixed(row.gaSuccess, 3).c_str(),
-                      fixed(row.hybrid.mean, 4).c_str(), fixed(row.hybridSuccess, 3).c_str(),
-                      fixed(row.timeMean, 3).c_str(), row.rank ? std::to_string(*row.rank).c_str() : "");
-        line(buf);
-    }
-    // Runs that are not ok, and claims that are not the order's value.
-    bool anyProblem = false;
-    for (const auto& row : r.rows)
-        anyProblem = anyProblem || (row.rank && row.failed + row.timeout + row.invalid + row.mismatch > 0);
-    if (anyProblem) {
-        line("");
-        line("Przebiegi, które nie są ok (nieudane / przekroczony czas / błędna odpowiedź), i niezgodne cmax:");
-        for (const auto& row : r.rows) {
-            if (!row.rank || row.failed + row.timeout + row.invalid + row.mismatch == 0) continue;
-            line("  " + row.config + ": " + std::to_string(row.failed) + " / " + std::to_string(row.timeout) + " / " +
-                 std::to_string(row.invalid) + " z " + std::to_string(row.allRuns) + ", niezgodne cmax: " +
-                 std::to_string(row.mismatch));
-        }
-        if (r.worstRanked)
-            line("Konfiguracja z przebiegiem, który nie jest ok, dostaje na tej instancji najgorszą rangę (" +
-                 countText(static_cast<long long>(r.worstRanked), "instancja", "instancje", "instancji") + ").");
-    }
-    line("");
-    line("Ranking (średnia ranga w teście Friedmana, wartość: średnie RPD AG na instancji; " +
-         countText(static_cast<long long>(r.blocks), "instancja", "instancje", "instancji") + " jako bloki):");
-    std::vector<const ConfigRow*> ranked;
-    for (const auto& row : r.rows)
-        if (row.rank) ranked.push_back(&row);
-    std::sort(ranked.begin(), ranked.end(), [](auto* a, auto* b) { return *a->rank < *b->rank; });
-    for (const auto* row : ranked) {
-        std::snprintf(buf, sizeof buf, "%3d. %-10s średnia ranga %s, średnie RPD AG %s", *row->rank,
-                      row->config.c_str(), row->meanRank ? fixed(*row->meanRank, 3).c_str() : "-",
-                      fixed(row->ga.mean, 4).c_str());
-        line(buf);
-    }
-    line("");
-    const int df = static_cast<int>(ranked.size()) - 1;
-    if (r.friedman.defined) {
-        std::snprintf(buf, sizeof buf, "Friedman chi2 = %.6f, df = %d, p = %s", r.friedman.statistic, df,
-                      pText(r.friedman.p).c_str());
-        line(buf);
-    } else {
-        line("Friedman chi2 = NA, df = " + std::to_string(df) + ", p = NA (za mało danych albo wszystkie wartości równe)");
-    }
-    bool any = false;
-    for (const auto* row : ranked)
-        if (row->wilcoxonP) any = true;
-    if (any) {
-        line("");
-        line("Test Wilcoxona (rangowanych znaków) konfiguracji " + r.best +
-             " przeciw każdej innej, p skorygowane metodą Holma:");
-        for (const auto* row : ranked) {
-            if (!row->wilcoxonP) continue;
-            std::snprintf(buf, sizeof buf, "  %-10s p = %s, p (Holm) = %s", row->config.c_str(),
-                          pText(*row->wilcoxonP).c_str(), pText(*row->wilcoxonHolm).c_str());
-            line(buf);
-        }
-    }
-    return t;
 }
 
 void writeReportCsv(const Report& r, const std::string& path)
@@ -356,7 +312,7 @@ void writeReportCsv(const Report& r, const std::string& path)
     f << "config,n,los,lpokolen,prodzicielska,pmx1,pmx2,pmutacji,runs,ga_rpd_mean,ga_rpd_median,ga_rpd_best,"
          "ga_rpd_worst,ga_rpd_sd,ga_success,hybrid_rpd_mean,hybrid_rpd_median,hybrid_rpd_best,hybrid_rpd_worst,"
          "hybrid_rpd_sd,hybrid_success,time_mean_s,mean_rank,rank,wilcoxon_p,wilcoxon_p_holm,solver,all_runs,failed,"
-         "timeout,invalid,mismatch\n";
+         "timeout,invalid,mismatch,ga_rpd_q1,ga_rpd_q3,ga_rpd_ci_low,ga_rpd_ci_high,a12,a12_magnitude\n";
     auto opt = [](const std::optional<double>& x) { return x ? exactText(*x) : std::string("NA"); };
     for (const auto& row : r.rows) {
         const auto& p = row.parameters;
@@ -372,7 +328,9 @@ void writeReportCsv(const Report& r, const std::string& path)
           << exactText(row.timeMean) << ',' << opt(row.meanRank) << ','
           << (row.rank ? std::to_string(*row.rank) : std::string("NA")) << ',' << opt(row.wilcoxonP) << ','
           << opt(row.wilcoxonHolm) << ',' << csvField(row.solver) << ',' << row.allRuns << ',' << row.failed << ','
-          << row.timeout << ',' << row.invalid << ',' << row.mismatch << '\n';
+          << row.timeout << ',' << row.invalid << ',' << row.mismatch << ',' << exactText(row.ga.q1) << ','
+          << exactText(row.ga.q3) << ',' << exactText(row.gaCiLow) << ',' << exactText(row.gaCiHigh) << ','
+          << opt(row.a12) << ',' << (row.a12 ? row.a12Magnitude : std::string("NA")) << '\n';
     }
     f.writeTo(path);
 }
@@ -427,11 +385,14 @@ void writeTracesCsv(const Store& store, const std::string& path)
 
 std::vector<std::string> exportInstances(const Store& store, const std::string& dir)
 {
+    // Read and checked before anything is made: a store that is refused
+    // leaves no folder behind.
+    const auto instances = store.instances();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw Error(shownText(dir) + ": nie można utworzyć katalogu: " + ec.message());
     std::vector<std::string> written;
-    for (const auto& i : store.instances()) {
+    for (const auto& i : instances) {
         // The id is a plain name (the store refuses any other), so the file
         // stays inside DIR; the source is shown on one comment line.
         const std::string file = dir + "/" + i.id + ".txt";
@@ -442,82 +403,6 @@ std::vector<std::string> exportInstances(const Store& store, const std::string& 
         written.push_back(file);
     }
     return written;
-}
-
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty()) return NAN;
-    std::sort(v.begin(), v.end());
-    const double h = (static_cast<double>(v.size()) - 1) * q;
-    const auto lo = static_cast<std::size_t>(std::floor(h));
-    const auto hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (h - static_cast<double>(lo)) * (v[hi] - v[lo]);
-}
-
-std::vector<PlotSeries> plotSeries(const Store& store)
-{
-    const auto cfgs = store.configurations();
-    std::map<std::string, float> opt;
-    for (const auto& i : store.instances())
-        if (i.optimum) opt[i.id] = i.optimum->cmax;
-    std::map<std::string, std::size_t> at;
-    std::vector<PlotSeries> out(cfgs.size());
-    for (std::size_t c = 0; c < cfgs.size(); ++c) {
-        out[c].config = cfgs[c].id;
-        at[cfgs[c].id] = c;
-        std::string varying;
-        auto add = [&](const char* name, auto field) {
-            for (const auto& other : cfgs)
-                if (field(other) != field(cfgs[c])) {
-                    const auto v = field(cfgs[c]);
-                    varying += std::string(varying.empty() ? "" : ", ") + name + " " +
-                               (v < 0 ? std::string("auto") : std::to_string(v));
-                    return;
-                }
-        };
-        add("los", [](const Configuration& x) { return x.los; });
-        add("lpokolen", [](const Configuration& x) { return x.lpokolen; });
-        add("prodzicielska", [](const Configuration& x) { return x.prodzicielska; });
-        add("pmx1", [](const Configuration& x) { return x.pmx1.value_or(-1); });
-        add("pmutacji", [](const Configuration& x) { return x.pmutacji; });
-        out[c].label = varying.empty() ? cfgs[c].id : cfgs[c].id + ": " + varying;
-    }
-    for (const auto& r : store.runs())
-        if (r.optimum && r.ok()) out[at.find(r.config)->second].gaRpd.push_back(rpd(r.gaCmax(), *r.optimum));
-    // Per configuration, per generation, the RPD of every run's best.
-    std::vector<std::vector<std::vector<double>>> perGen(cfgs.size());
-    std::vector<std::vector<std::size_t>> reached(cfgs.size());
-    std::vector<std::size_t> runsOf(cfgs.size(), 0);
-    std::string lastRun;
-    bool hit = false;
-    std::size_t c = 0;
-    for (const auto& t : store.traces()) {
-        auto o = opt.find(t.instance);
-        if (o == opt.end()) continue;
-        const std::string runId = t.instance + "|" + t.config + "|" + std::to_string(t.replicate);
-        c = at.find(t.config)->second;
-        if (runId != lastRun) {
-            lastRun = runId;
-            hit = false;
-            ++runsOf[c];
-        }
-        const auto g = static_cast<std::size_t>(t.row.generation);
-        if (perGen[c].size() <= g) perGen[c].resize(g + 1);
-        if (reached[c].size() <= g) reached[c].resize(g + 1, 0);
-        perGen[c][g].push_back(rpd(t.row.best, o->second));
-        hit = hit || t.row.best <= o->second;
-        if (hit) ++reached[c][g];
-    }
-    for (std::size_t k = 0; k < cfgs.size(); ++k) {
-        for (std::size_t g = 0; g < perGen[k].size(); ++g) {
-            out[k].q1.push_back(quantile(perGen[k][g], 0.25));
-            out[k].median.push_back(quantile(perGen[k][g], 0.5));
-            out[k].q3.push_back(quantile(perGen[k][g], 0.75));
-            out[k].reached.push_back(runsOf[k] ? static_cast<double>(reached[k][g]) / static_cast<double>(runsOf[k])
-                                               : 0.0);
-        }
-    }
-    return out;
 }
 
 }  // namespace learnsched::lab

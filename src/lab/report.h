@@ -5,6 +5,7 @@
 // in long format.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,17 +23,41 @@ struct ConfigRow {
     std::string config, solver;
     std::string n;  // "20", or "all" for the row over every n
     Configuration parameters;
-    std::string pmx1, pmx2;  // the cut points the runs used, or "auto" where they differ
+    std::string pmx1, pmx2;  // the cut points the runs used, "auto" where they differ, "-" for a solver
     std::size_t runs = 0;   // ok runs, whose values the summaries hold
     std::size_t allRuns = 0;
     // Runs that are not ok, by status, and ok runs whose claimed Cmax is
     // not their own.
     std::size_t failed = 0, timeout = 0, invalid = 0, mismatch = 0;
     Summary ga, hybrid;  // ga: the genetic best's RPD, or the solver's; hybrid: built-in runs only
+    // The 95 % bootstrap confidence interval of the mean of ga (percentile
+    // method, 10 000 resamples from a stream seeded by the master seed and
+    // the row's configuration and n); NaN without runs.
+    double gaCiLow = NAN, gaCiHigh = NAN;
     double gaSuccess = 0, hybridSuccess = 0, timeMean = 0;
+    // Vargha and Delaney's A12 against the best configuration over the runs
+    // of the same group (this n, or every n): the probability that a run of
+    // the best has a lower RPD than a run of this one, ties counting one
+    // half; with its magnitude word.
+    std::optional<double> a12;
+    std::string a12Magnitude;
     // Only on the rows over every n:
     std::optional<int> rank;
     std::optional<double> meanRank, wilcoxonP, wilcoxonHolm;
+};
+
+// Nemenyi's all-pairs test after Friedman's: configurations whose mean ranks
+// differ by at least CD = q_alpha sqrt(k (k + 1) / (6 N)) differ.
+struct NemenyiResult {
+    bool defined = false;  // at least two configurations and one block
+    double alpha = 0.05;
+    int k = 0;
+    std::size_t blocks = 0;   // N
+    double qAlpha = NAN;      // the studentized range's quantile (infinite df) divided by sqrt(2)
+    double cd = NAN;
+    double cd10 = NAN;        // the same at alpha = 0.10
+    // p[i][j] of the pair, configurations in the file's order.
+    std::vector<std::vector<double>> p;
 };
 
 struct Report {
@@ -40,17 +65,37 @@ struct Report {
     std::size_t instances = 0, instancesWithoutOptimum = 0, runs = 0, expectedRuns = 0;
     std::vector<int> ns;           // the job counts present
     std::vector<ConfigRow> rows;   // per configuration (per n first where several), in the file's order
+    std::vector<std::string> configurations;  // ids in the file's order
+    std::vector<double> meanRanks;            // of each, in that order (empty without blocks)
     std::size_t blocks = 0;        // instances in the Friedman test (all configurations run on them)
     TestResult friedman;
+    NemenyiResult nemenyi;
     std::string best;              // the configuration ranked first
+    std::string bestReason;        // why, in words
+    // Said when the instances are too few for any test to reach p < 0.05.
+    std::string smallSampleWarning;
     // Instances on which a configuration had a run that was not ok, where
     // it got that instance's worst rank.
     std::size_t worstRanked = 0;
+    std::vector<SkippedConfiguration> skipped;
+    // The mean RPD per instance (rows, in the store's order) and
+    // configuration (columns); NaN where none ran, infinity where a run was
+    // not ok.
+    std::vector<std::string> instanceIds;
+    std::vector<std::vector<double>> perInstance;
 };
 
+enum class ReportFormat { Text, Markdown, Latex };
+
 Report buildReport(const Store& store);
-std::string reportText(const Report& r);
+// The report in one format; with perInstance, also the table of mean RPD
+// per instance and configuration.
+std::string reportText(const Report& r, ReportFormat format = ReportFormat::Text, bool perInstance = false);
 void writeReportCsv(const Report& r, const std::string& path);
+
+// A number with three significant digits, as every table prints it: "0" for
+// zero, a scientific form below 0.001 ("1.70e-05"), "NA" for a not-a-number.
+std::string significant(double x);
 
 void writeRunsCsv(const Store& store, const std::string& path);
 // Every instance into DIR/ID.txt (created as needed), in the instance file
@@ -58,20 +103,5 @@ void writeRunsCsv(const Store& store, const std::string& path);
 // files written.
 std::vector<std::string> exportInstances(const Store& store, const std::string& dir);
 void writeTracesCsv(const Store& store, const std::string& path);
-
-// The data behind the plots, per configuration in the file's order.
-struct PlotSeries {
-    std::string config;
-    std::string label;  // the id and the parameters in which the configurations differ
-    std::vector<double> gaRpd;  // every run's RPD of the genetic best
-    // Per generation g = 0..: quartiles of the best Cmax's RPD over the runs.
-    std::vector<double> q1, median, q3;
-    // Per generation: the share of runs whose best has reached C*.
-    std::vector<double> reached;
-};
-std::vector<PlotSeries> plotSeries(const Store& store);
-// Quantile by linear interpolation between order statistics (the common
-// default, type 7).
-double quantile(std::vector<double> v, double q);
 
 }  // namespace learnsched::lab

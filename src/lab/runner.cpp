@@ -87,14 +87,16 @@ RunnerSummary runExperiment(const Experiment& ex, const std::string& experimentP
     const StopToken& stopToken = opt.stop ? *opt.stop : never;
     auto stopRequested = [&stopToken] { return stopToken.requested(); };
 
-    store.bindExperiment(ex, experimentPath);
-    RunnerSummary sum;
+    // The stored runs are read and checked before the experiment is bound,
+    // so that a store that is refused is left as it was.
     std::set<RunId> stored, again;
     for (const auto& r : store.runs()) {
         const RunId id{r.instance, r.config, r.replicate};
         if (opt.retryFailed && !r.ok()) again.insert(id);
         else stored.insert(id);
     }
+    store.bindExperiment(ex, experimentPath);
+    RunnerSummary sum;
     std::vector<std::int64_t> todo;
     std::vector<bool> instanceNeeded(ex.instances.size(), false);
     for (std::int64_t i = 0; i < ex.runCount(); ++i) {

@@ -70,22 +70,30 @@ Optimum solverOptimum(const Instance& jobs, const StopToken& stop)
     return {r.value, orderOf(r.order, jobs.n)};
 }
 
-std::string replaySteps(const std::string& instanceFile, const Instance& jobs, const Configuration& c,
-                        std::uint32_t seed)
+std::vector<std::pair<std::string, std::string>> replayFields(const Instance& jobs, const Configuration& c)
 {
     // The pool is checked against the population when its field is left,
     // so the population comes first. A cut point equal to the other one's
     // current value is refused, so the field set is the one that cannot
     // collide with the cut points the job count has just put in place.
     const std::int32_t x = c.pmxStartFor(jobs.n);
-    std::string s = "load " + shellQuote(instanceFile) + " set los " + std::to_string(c.los) + " set lpokolen " +
-                    std::to_string(c.lpokolen) + " set prodzicielska " + std::to_string(c.prodzicielska);
+    std::vector<std::pair<std::string, std::string>> fields = {{"los", std::to_string(c.los)},
+                                                               {"lpokolen", std::to_string(c.lpokolen)},
+                                                               {"prodzicielska", std::to_string(c.prodzicielska)}};
     if (x != jobs.n / 2 - 1) {
-        if (x != jobs.n / 2 + 1) s += " set pmx1 " + std::to_string(x);
-        else s += " set pmx2 " + std::to_string(x + 2);
+        if (x != jobs.n / 2 + 1) fields.emplace_back("pmx1", std::to_string(x));
+        else fields.emplace_back("pmx2", std::to_string(x + 2));
     }
-    s += " set pmutacji " + std::to_string(c.pmutacji) + " seed " + std::to_string(seed) + " compute print";
-    return s;
+    fields.emplace_back("pmutacji", std::to_string(c.pmutacji));
+    return fields;
+}
+
+std::string replaySteps(const std::string& instanceFile, const Instance& jobs, const Configuration& c,
+                        std::uint32_t seed)
+{
+    std::string s = "load " + shellQuote(instanceFile);
+    for (const auto& [field, text] : replayFields(jobs, c)) s += " set " + field + " " + text;
+    return s + " seed " + std::to_string(seed) + " compute print";
 }
 
 }  // namespace learnsched::lab

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lab/types.h"
 
@@ -16,6 +18,11 @@ RunOutcome solverRun(const Instance& jobs, const Configuration& c, std::uint32_t
 RunOutcome labRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop);
 // The complete enumeration of the instance.
 Optimum solverOptimum(const Instance& jobs, const StopToken& stop);
+// The window's fields a replay of the run types, in order, after the
+// instance is loaded (which sets the job count and the cut points) and
+// before the random state is set and the first compute command runs:
+// (field name, text) pairs.
+std::vector<std::pair<std::string, std::string>> replayFields(const Instance& jobs, const Configuration& c);
 // The learnsched-cli steps that replay the run from the instance's file,
 // each word quoted for the shell.
 std::string replaySteps(const std::string& instanceFile, const Instance& jobs, const Configuration& c,

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "lab/text.h"
 #include "model/errors.h"
@@ -62,6 +64,11 @@ CREATE TABLE solver_traces (
   seconds REAL NOT NULL, cmax REAL NOT NULL,
   PRIMARY KEY (instance, config, replicate, point)
 ) WITHOUT ROWID;
+CREATE TABLE skipped_configurations (
+  ordinal INTEGER PRIMARY KEY,
+  parameters TEXT NOT NULL,   -- a grid combination left out by infeasible = "skip"
+  rule TEXT NOT NULL          -- the field rule it breaks
+);
 )sql";
 
 // The tables of today's version.
@@ -105,7 +112,7 @@ CREATE TABLE configurations ()sql") +
 // The first version had neither the application id nor a schema version;
 // it is recognised by its tables and their columns.
 const std::vector<std::string> kTables = {"configurations", "experiment", "instances", "jobs", "runs",
-                                          "solver_traces", "traces"};
+                                          "skipped_configurations", "solver_traces", "traces"};
 const std::vector<std::string> kFirstVersionTables = {"configurations", "experiment", "instances", "jobs", "runs",
                                                       "traces"};
 const std::vector<std::string> kFirstVersionRunColumns = {
@@ -649,6 +656,21 @@ std::vector<StoredInstance> Store::instances() const
     return instances_;
 }
 
+std::vector<SkippedConfiguration> Store::skipped() const
+{
+    std::vector<SkippedConfiguration> out;
+    Stmt s(db_, "SELECT parameters, rule FROM skipped_configurations ORDER BY ordinal");
+    RowReader r(s, path_, "skipped_configurations");
+    while (s.step()) {
+        r.setRow("#" + std::to_string(out.size() + 1));
+        if (static_cast<std::int64_t>(out.size()) >= kMaxConfigurations) r.refuse("za wiele wierszy");
+        SkippedConfiguration k{r.text(0, "parameters"), r.text(1, "rule")};
+        if (k.parameters.size() > 1000 || k.rule.size() > 1000) r.refuse("tekst dłuższy niż 1000 bajtów");
+        out.push_back(std::move(k));
+    }
+    return out;
+}
+
 std::vector<Configuration> Store::configurations() const
 {
     loadCatalogue();
@@ -775,15 +797,27 @@ std::vector<Store::TraceOut> Store::traces() const
                 "LEFT JOIN instances i ON i.id = t.instance LEFT JOIN configurations c ON c.id = t.config "
                 "ORDER BY i.ordinal, c.ordinal, t.replicate, t.generation");
     RowReader r(s, path_, "traces");
+    // A run's points come in one piece, generation 0, 1, ...: the
+    // generations of a trace never outnumber its rows, whatever the run's
+    // lpokolen says.
+    std::optional<RunId> previous;
+    std::int32_t nextGeneration = 0;
     while (s.step()) {
         TraceOut t;
         t.instance = r.text(0, "instance");
         t.config = r.text(1, "config");
         r.setRow(rowOf(t.instance, t.config, s.type(2) == SQLITE_INTEGER ? s.i64(2) : -1));
         t.replicate = static_cast<std::int32_t>(r.integer(2, "replicate", 0, kMaxReplications - 1));
-        const auto run = generations.find({t.instance, t.config, t.replicate});
+        const RunId id{t.instance, t.config, t.replicate};
+        const auto run = generations.find(id);
         if (run == generations.end()) r.refuse("punkt zbieżności przebiegu, którego nie ma w tabeli runs");
+        if (previous != id) nextGeneration = 0;
+        previous = id;
         t.row.generation = static_cast<std::int32_t>(r.integer(3, "generation", 0, run->second));
+        if (t.row.generation != nextGeneration)
+            r.refuse("generation = " + std::to_string(t.row.generation) + ": brak punktu zbieżności pokolenia " +
+                     std::to_string(nextGeneration));
+        ++nextGeneration;
         t.row.best = r.single(4, "best");
         t.row.mean = r.real(5, "mean");
         t.row.worst = r.single(6, "worst");
@@ -927,6 +961,11 @@ void Store::bindExperiment(const Experiment& ex, const std::string& experimentPa
         bindConfiguration(c, nextConfig++, cf);
         c.run();
     }
+    // What the file leaves out now.
+    exec("DELETE FROM skipped_configurations");
+    Stmt k(db_, "INSERT INTO skipped_configurations (ordinal, parameters, rule) VALUES (?, ?, ?)");
+    for (std::size_t q = 0; q < ex.skipped.size(); ++q)
+        k.bind(1, static_cast<std::int64_t>(q)).bind(2, ex.skipped[q].parameters).bind(3, ex.skipped[q].rule).run();
     t.commit();
     catalogueLoaded_ = false;
     loadCatalogue();
@@ -1027,6 +1066,7 @@ struct StoreContent {
     StoredExperiment experiment;
     std::vector<StoredInstance> instances;
     std::vector<Configuration> configurations;
+    std::vector<SkippedConfiguration> skipped;
     std::vector<RunRow> runs;
     std::vector<Store::TraceOut> traces;
     std::vector<Store::TimeTraceOut> timeTraces;
@@ -1041,6 +1081,7 @@ std::optional<StoreContent> contentOf(const Store& s)
     c.experiment = *ex;
     c.instances = s.instances();
     c.configurations = s.configurations();
+    c.skipped = s.skipped();
     c.runs = s.runs();
     c.traces = s.traces();
     c.timeTraces = s.timeTraces();
@@ -1059,6 +1100,7 @@ std::int64_t absorb(Store& out, const StoreContent& in)
     e.fileText = in.experiment.fileText;
     for (const auto& i : in.instances) e.instances.push_back({i.id, i.source, i.jobs});
     e.configurations = in.configurations;
+    e.skipped = in.skipped;
     out.bindExperiment(e, in.experiment.filePath);
     const auto mine = out.instances();
     for (const auto& i : in.instances) {
@@ -1125,18 +1167,33 @@ std::vector<std::int64_t> mergeStores(const std::string& output, const std::vect
     }
     const auto existing = current ? contentOf(*current) : std::nullopt;
 
-    // The output is built on a copy beside it, which replaces it whole.
+    // The output is built on a copy beside it, which replaces it whole. The
+    // copy's name is random and made here, never one someone could have
+    // prepared (a link to another file).
     const auto parent = std::filesystem::path(output).parent_path().string();
-    const std::string temporary = (parent.empty() ? std::string(".") : parent) + "/." +
-                                  std::filesystem::path(output).filename().string() + "." +
-                                  std::to_string(::getpid()) + ".merge.tmp";
+    const std::string prefix = (parent.empty() ? std::string(".") : parent) + "/." +
+                               std::filesystem::path(output).filename().string() + ".";
+    std::string temporary;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
+        const std::string name = prefix + suffix + ".merge.tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            temporary = name;
+        } else if (errno != EEXIST) {
+            throw Error(shownText(output) + ": nie można zapisać: " + std::strerror(errno));
+        }
+    }
+    if (temporary.empty()) throw Error(shownText(output) + ": nie można utworzyć pliku tymczasowego");
     std::vector<std::int64_t> added;
     auto removeTemporary = [&] {
         std::error_code ec;
         std::filesystem::remove(temporary, ec);
         std::filesystem::remove(temporary + "-journal", ec);
     };
-    removeTemporary();
     try {
         {
             Store out(temporary, Store::Mode::Write);
@@ -1169,14 +1226,20 @@ std::vector<std::int64_t> mergeStores(const std::string& output, const std::vect
 
 std::string storeDifference(const Store& a, const Store& b)
 {
+    // Both stores are read and checked whole before they are compared: a
+    // broken store is refused, not reported as a difference.
     const auto ea = a.experiment(), eb = b.experiment();
+    const auto ia = a.instances(), ib = b.instances();
+    const auto ca = a.configurations(), cb = b.configurations();
+    const auto ra = a.runs(), rb = b.runs();
+    const auto ta = a.traces(), tb = b.traces();
+    const auto sa = a.timeTraces(), sb = b.timeTraces();
     if (!ea || !eb) return !ea && !eb ? std::string() : "tylko jedna baza zawiera eksperyment";
     if (ea->masterSeed != eb->masterSeed)
         return "ziarno główne: " + std::to_string(ea->masterSeed) + " i " + std::to_string(eb->masterSeed);
     if (ea->replications != eb->replications)
         return "liczba powtórzeń: " + std::to_string(ea->replications) + " i " + std::to_string(eb->replications);
     if (ea->fingerprint != eb->fingerprint) return "inne eksperymenty: " + ea->fingerprint + " i " + eb->fingerprint;
-    const auto ia = a.instances(), ib = b.instances();
     if (ia.size() != ib.size()) return "liczba instancji: " + std::to_string(ia.size()) + " i " + std::to_string(ib.size());
     for (std::size_t i = 0; i < ia.size(); ++i) {
         const auto &x = ia[i], &y = ib[i];
@@ -1187,14 +1250,12 @@ std::string storeDifference(const Store& a, const Store& b)
                           (!x.optimum || (x.optimum->cmax == y.optimum->cmax && x.optimum->order == y.optimum->order));
         if (!same) return "instancja " + x.id + ": inne optimum";
     }
-    const auto ca = a.configurations(), cb = b.configurations();
     if (ca.size() != cb.size())
         return "liczba konfiguracji: " + std::to_string(ca.size()) + " i " + std::to_string(cb.size());
     for (std::size_t i = 0; i < ca.size(); ++i) {
         if (ca[i].id != cb[i].id) return "konfiguracja nr " + std::to_string(i + 1) + ": " + ca[i].id + " i " + cb[i].id;
         if (!ca[i].sameParameters(cb[i])) return "konfiguracja " + ca[i].id + ": " + configurationChange(ca[i], cb[i]);
     }
-    const auto ra = a.runs(), rb = b.runs();
     auto key = [](const RunRow& r) { return r.instance + " " + r.config + " " + std::to_string(r.replicate); };
     for (std::size_t i = 0; i < ra.size() || i < rb.size(); ++i) {
         if (i >= ra.size()) return "przebieg " + key(rb[i]) + " tylko w " + shownText(b.path());
@@ -1220,7 +1281,6 @@ std::string storeDifference(const Store& a, const Store& b)
         else if (p.message != q.message) what = "komunikat";
         if (what) return "przebieg " + key(x) + ": inne wyniki (" + what + ")";
     }
-    const auto ta = a.traces(), tb = b.traces();
     if (ta.size() != tb.size()) return "inna liczba punktów zbieżności";
     for (std::size_t i = 0; i < ta.size(); ++i) {
         const auto &x = ta[i], &y = tb[i];
@@ -1231,7 +1291,6 @@ std::string storeDifference(const Store& a, const Store& b)
     }
     // An external solver's trace is by time, which differs between runs
     // like every time; its values are compared.
-    const auto sa = a.timeTraces(), sb = b.timeTraces();
     if (sa.size() != sb.size()) return "inna liczba punktów przebiegów rozwiązywaczy";
     for (std::size_t i = 0; i < sa.size(); ++i) {
         const auto &x = sa[i], &y = sb[i];

@@ -98,6 +98,8 @@ public:
 
     std::vector<StoredInstance> instances() const;
     std::vector<Configuration> configurations() const;
+    // The grid combinations the experiment file leaves out, with their rules.
+    std::vector<SkippedConfiguration> skipped() const;
     void putOptimum(const std::string& instanceId, const Optimum& o);
 
     // The runs already stored.

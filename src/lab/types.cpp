@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "lab/text.h"
+
 namespace learnsched::lab {
 
 bool isPlainName(std::string_view id)
@@ -40,7 +42,10 @@ std::string Configuration::describe() const
 {
     if (!builtIn()) {
         std::string s = "solver=" + solver;
-        for (const auto& [name, value] : parameters) s += " " + name + "=" + value;
+        // A value with a blank or an '=' is quoted, so that no two
+        // configurations share a text (and a seed); plain values read as
+        // they always did.
+        for (const auto& [name, value] : parameters) s += " " + name + "=" + shellQuote(value);
         return s;
     }
     return "los=" + std::to_string(los) + " lpokolen=" + std::to_string(lpokolen) +

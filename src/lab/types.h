@@ -65,6 +65,13 @@ struct Configuration {
     }
 };
 
+// A combination of a parameter grid that a field rule refuses, left out by
+// `infeasible = "skip"`: its parameters and the rule it breaks.
+struct SkippedConfiguration {
+    std::string parameters, rule;
+    bool operator==(const SkippedConfiguration&) const = default;
+};
+
 // One run of the design: indices into the experiment's instances and
 // configurations, and the replicate 0..replications-1.
 struct RunKey {

@@ -2,7 +2,7 @@
 
 namespace learnsched {
 
-std::int32_t Clock::millis() const
+std::int32_t MillisecondClock::millis() const
 {
     if (source_) return source_();
     const auto ms =

@@ -29,12 +29,12 @@ inline long double elapsedSecondsBetween(float start, std::int32_t endMillis)
 // Its origin is taken when it is made (the window's and the driver's as
 // they start). Copies read the same origin, so a command timed on a copy
 // shows what the original would have shown.
-class Clock {
+class MillisecondClock {
 public:
     // Replaces the readings (tests give fixed ones); empty: the real clock.
     using MillisSource = std::function<std::int32_t()>;
 
-    Clock() : origin_(std::chrono::steady_clock::now()) {}
+    MillisecondClock() : origin_(std::chrono::steady_clock::now()) {}
 
     // Milliseconds since the origin, modulo 2^32, read as signed.
     std::int32_t millis() const;

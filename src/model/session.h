@@ -16,7 +16,7 @@ namespace learnsched {
 struct Session {
     ProblemState problem;       // the defaults at start
     RandomStream random;        // at the start state 22695478
-    Clock clock;                // its origin taken as the session starts
+    MillisecondClock clock;                // its origin taken as the session starts
     NumberFormat format;        // the point until the user's locale says otherwise
     PowReporter powReporter;    // empty: reports dropped
 };

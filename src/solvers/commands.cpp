@@ -9,7 +9,7 @@
 
 namespace learnsched {
 
-ComputeResult computeOn(ProblemState& s, RandomStream& random, const Clock& clock, CommandOutput& out,
+ComputeResult computeOn(ProblemState& s, RandomStream& random, const MillisecondClock& clock, CommandOutput& out,
                         const GeneticParts& parts, const PopulationObserver& observe)
 {
     // Refused run parameters change nothing: no reset, no result. Every
@@ -38,7 +38,7 @@ ComputeResult computeOn(ProblemState& s, RandomStream& random, const Clock& cloc
     return result;
 }
 
-EnumerationResult enumerationOn(ProblemState& s, const Clock& clock, CommandOutput& out)
+EnumerationResult enumerationOn(ProblemState& s, const MillisecondClock& clock, CommandOutput& out)
 {
     const PowReports reports(out);
     const EnumerationResult result = enumerateOn(s, clock, out, reports.reporter());
@@ -47,13 +47,13 @@ EnumerationResult enumerationOn(ProblemState& s, const Clock& clock, CommandOutp
 }
 
 ComputeResult computeRun(const Instance& instance, const RunParameters& parameters, RandomStream& random,
-                         CommandOutput& out, const Clock& clock)
+                         CommandOutput& out, const MillisecondClock& clock)
 {
     ProblemState s = stateOf(instance, parameters);
     return computeOn(s, random, clock, out);
 }
 
-EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out, const Clock& clock)
+EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out, const MillisecondClock& clock)
 {
     ProblemState s = stateOf(instance, RunParameters{});
     return enumerationOn(s, clock, out);

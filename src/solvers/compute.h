@@ -34,23 +34,24 @@ struct ComputeResult {
 // also when it ends early. The parts' evaluation decides whether the cost
 // table is built (where it applies); the genetic run takes the other parts,
 // and the descent the same evaluation.
-ComputeResult computeOn(ProblemState& s, RandomStream& random, const Clock& clock, CommandOutput& out,
+ComputeResult computeOn(ProblemState& s, RandomStream& random, const MillisecondClock& clock, CommandOutput& out,
                         const GeneticParts& parts = GeneticParts::production(), const PopulationObserver& observe = {});
 
 // The second "Oblicz" on the record s: the complete enumeration (the fast
 // path where it applies), with each distinct power-function report
 // forwarded once and the result handed out as it is found.
-EnumerationResult enumerationOn(ProblemState& s, const Clock& clock, CommandOutput& out);
+EnumerationResult enumerationOn(ProblemState& s, const MillisecondClock& clock, CommandOutput& out);
 
 // The first "Oblicz" on explicit inputs: exactly what the window's command
 // computes and shows on that instance and those parameters from that random
 // state. The stream advances as the window's would; the times are read from
 // the clock given, one of its own by default.
 ComputeResult computeRun(const Instance& instance, const RunParameters& parameters, RandomStream& random,
-                         CommandOutput& out, const Clock& clock = Clock());
+                         CommandOutput& out, const MillisecondClock& clock = MillisecondClock());
 
 // The second "Oblicz" on an explicit instance.
-EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out, const Clock& clock = Clock());
+EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out,
+                                 const MillisecondClock& clock = MillisecondClock());
 
 // The window's and the driver's commands on their session: its record, its
 // stream and its clock.

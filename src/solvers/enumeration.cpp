@@ -54,7 +54,7 @@ constexpr std::int64_t kCheckpointMask = (std::int64_t{1} << 10) - 1;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 }  // namespace
 
-EnumerationResult enumerateReference(ProblemState& s, const Clock& clock, CommandOutput& out,
+EnumerationResult enumerateReference(ProblemState& s, const MillisecondClock& clock, CommandOutput& out,
                                      const PowReporter* report)
 {
     const int n = s.n;
@@ -100,7 +100,7 @@ EnumerationResult enumerateReference(ProblemState& s, const Clock& clock, Comman
     return result;
 }
 
-EnumerationResult enumerateFast(ProblemState& s, const Clock& clock, CommandOutput& out)
+EnumerationResult enumerateFast(ProblemState& s, const MillisecondClock& clock, CommandOutput& out)
 {
     const int n = s.n;
     // The table is part of the search, so its time is part of the shown time.
@@ -128,7 +128,7 @@ EnumerationResult enumerateFast(ProblemState& s, const Clock& clock, CommandOutp
     return result;
 }
 
-EnumerationResult enumerateOn(ProblemState& s, const Clock& clock, CommandOutput& out, const PowReporter* report)
+EnumerationResult enumerateOn(ProblemState& s, const MillisecondClock& clock, CommandOutput& out, const PowReporter* report)
 {
     // Where no evaluation can report or raise, the answer comes from the
     // dynamic program; elsewhere the reference search runs, reports and all.

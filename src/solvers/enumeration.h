@@ -39,7 +39,7 @@ struct EnumerationResult {
 // best order found so far in bestSeq. Its power-function reports go to
 // `report`, its time is read from `clock`.
 // Works on s: its instance, and its bestSeq.
-EnumerationResult enumerateReference(ProblemState& s, const Clock& clock, CommandOutput& out,
+EnumerationResult enumerateReference(ProblemState& s, const MillisecondClock& clock, CommandOutput& out,
                                      const PowReporter* report);
 
 // The same result without visiting the orders (a dynamic program over sets
@@ -47,10 +47,10 @@ EnumerationResult enumerateReference(ProblemState& s, const Clock& clock, Comman
 // fastEnumerationApplies holds. `iterations` is still n!, the orders the
 // answer stands for. Progress counted in sets of jobs
 // (Phase::FastEnumeration).
-EnumerationResult enumerateFast(ProblemState& s, const Clock& clock, CommandOutput& out);
+EnumerationResult enumerateFast(ProblemState& s, const MillisecondClock& clock, CommandOutput& out);
 
 // The enumeration command's choice: the fast path where it applies, else
 // the reference search with its reports.
-EnumerationResult enumerateOn(ProblemState& s, const Clock& clock, CommandOutput& out, const PowReporter* report);
+EnumerationResult enumerateOn(ProblemState& s, const MillisecondClock& clock, CommandOutput& out, const PowReporter* report);
 
 }  // namespace learnsched

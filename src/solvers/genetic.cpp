@@ -20,7 +20,7 @@ namespace learnsched {
 
 // ------------------------------------------------------------------ the run
 
-GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Clock& clock, const Evaluator& evaluate,
+GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const MillisecondClock& clock, const Evaluator& evaluate,
                                const GeneticParts& parts, CommandOutput& out, const PopulationObserver& observe)
 {
     // Everything the run allocates is obtained here, before the first
@@ -373,7 +373,7 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
 }
 
 GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
-                                  const Clock& clock)
+                                  const MillisecondClock& clock)
 {
     const int n = s.n;
     GeneticReport report;

@@ -100,7 +100,7 @@ using PopulationObserver = std::function<void(std::int32_t generation, std::span
 // the first sort and after every generation (Phase::GeneticAlgorithm), and
 // polls for cancellation every few thousand steps of every phase.
 // The run's time is read from `clock`.
-GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Clock& clock, const Evaluator& evaluate,
+GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const MillisecondClock& clock, const Evaluator& evaluate,
                                const GeneticParts& parts, CommandOutput& out, const PopulationObserver& observe = {});
 
 // --------------------------------------------------------------- the inputs
@@ -226,6 +226,6 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
 // genes go into s.workSeq and s.bestSeq, and with its cmax into the
 // report's handover.
 GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
-                                  const Clock& clock);
+                                  const MillisecondClock& clock);
 
 }  // namespace learnsched

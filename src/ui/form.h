@@ -97,7 +97,7 @@ struct CommandJob {
     Command command = Command::Compute;
     ProblemState problem;
     RandomStream random;
-    Clock clock;
+    MillisecondClock clock;
 };
 
 // A method's result, handed back while the command runs.

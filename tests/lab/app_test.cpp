@@ -223,6 +223,50 @@ TEST_F(LabApp, RunReportExportPlotAndShardsMergedEqualOneRun)
     EXPECT_FALSE(std::filesystem::exists(path("nothing.sqlite")));
 }
 
+// Every figure in every format asked for, whole and at the size asked for,
+// its labels kept as text; a panel per n unless pooled; bad values refused.
+TEST_F(LabApp, PlotWritesEveryFormatWholeAtTheSizeAsked)
+{
+    ASSERT_EQ(lab("run e.toml --db s.sqlite --quiet").code, 0);
+    Result r = lab("plot s.sqlite --out p --size 100x70 --dpi 150 --font-size 7 --format png,svg,pdf --x evaluations");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto be32 = [](const std::string& s, std::size_t at) {
+        return (static_cast<unsigned char>(s[at]) << 24) | (static_cast<unsigned char>(s[at + 1]) << 16) |
+               (static_cast<unsigned char>(s[at + 2]) << 8) | static_cast<unsigned char>(s[at + 3]);
+    };
+    for (const char* name : {"rpd-boxplot", "rpd-ecdf", "convergence", "run-length", "critical-difference"}) {
+        const std::string base = path(std::string("p/") + name);
+        const std::string png = read(base + ".png"), svg = read(base + ".svg"), pdf = read(base + ".pdf");
+        ASSERT_GT(png.size(), 24u) << name;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+        // 100 mm × 70 mm at 150 dpi.
+        EXPECT_EQ(be32(png, 16), 591u) << name;
+        EXPECT_EQ(be32(png, 20), 413u) << name;
+        EXPECT_NE(svg.find("width=\"100mm\" height=\"70mm\""), std::string::npos) << name;
+        EXPECT_NE(svg.find("</svg>"), std::string::npos) << name;
+        EXPECT_NE(svg.find("c2 60/5<"), std::string::npos) << name << ": a configuration's name as text";
+        EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << name;
+        EXPECT_NE(pdf.find("%%EOF", pdf.size() - 16), std::string::npos) << name;
+        EXPECT_NE(pdf.find("/FontFile"), std::string::npos) << name << ": text with its font, not paths";
+    }
+    const std::string box = read(path("p/rpd-boxplot.svg"));
+    EXPECT_NE(box.find(">n = 6<"), std::string::npos);
+    EXPECT_NE(box.find(">n = 7<"), std::string::npos);
+    EXPECT_NE(read(path("p/convergence.svg")).find(">ocenione osobniki<"), std::string::npos);
+
+    r = lab("plot s.sqlite --out q --facet none --format svg");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read(path("q/rpd-boxplot.svg")).find(">n = 6<"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path("q/rpd-boxplot.png")));
+
+    for (const char* bad : {"--size 88", "--size 88x5", "--size 88,5x60", "--format png,gif", "--dpi 10",
+                            "--font-size abc", "--facet x", "--y both", "--x time"}) {
+        r = lab(std::string("plot s.sqlite --out b ") + bad);
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_NE(r.err.find("oczekiwano"), std::string::npos) << bad << ": " << r.err;
+    }
+}
+
 // SIGTERM (as a cluster's scheduler sends it) or SIGINT ends a run of the
 // experiment with every finished run stored and the signal's exit code; the
 // same command then runs only the rest. A report that cannot be written is

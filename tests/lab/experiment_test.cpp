@@ -223,3 +223,40 @@ TEST(Seeds, FollowFromMasterSeedAndKeyOnly)
     EXPECT_NE(runSeed(20261215, "x|y|0"), runSeed(20261216, "x|y|0"));
     EXPECT_EQ(splitMix64(0), 0xE220A8397B1DCDAFull);  // the reference generator's first output from 0
 }
+
+// A grid combination that a field rule refuses stops the whole experiment,
+// naming the option that leaves such combinations out; with it, they are
+// left out and listed with their rules.
+TEST(Experiment, InfeasibleGridCombinationsAreRefusedOrSkipped)
+{
+    const std::string grid = R"(
+[[instances]]
+count = 1
+n = 10
+preset = 1
+seed = 3
+[parameters]
+los = [3000, 5000]
+prodzicielska = [300, 1000]
+)";
+    try {
+        parseExperiment("[experiment]\nseed = 1\n" + grid, "g.toml", ".");
+        ADD_FAILURE() << "an infeasible grid was accepted";
+    } catch (const Error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("konfiguracja c2 (los=3000 lpokolen=20 prodzicielska=1000 pmx1=auto pmutacji=10)"),
+                  std::string::npos) << m;
+        EXPECT_NE(m.find("infeasible = \"skip\""), std::string::npos) << m;
+    }
+    const Experiment ex = parseExperiment("[experiment]\nseed = 1\ninfeasible = \"skip\"\n" + grid, "g.toml", ".");
+    ASSERT_EQ(ex.configurations.size(), 3u);
+    EXPECT_EQ(ex.configurations[0].id, "c1");
+    EXPECT_EQ(ex.configurations[1].id, "c3");  // ids keep their place in the grid
+    ASSERT_EQ(ex.skipped.size(), 1u);
+    EXPECT_EQ(ex.skipped[0].parameters, "los=3000 lpokolen=20 prodzicielska=1000 pmx1=auto pmutacji=10");
+    EXPECT_NE(ex.skipped[0].rule.find("prodzicielska = 1000: pole prodzicielska przyjmuje tylko liczby od 10 do 0,2 × los (600)"),
+              std::string::npos) << ex.skipped[0].rule;
+    // "refuse" is the default and the only other word.
+    EXPECT_THROW(parseExperiment("[experiment]\nseed = 1\ninfeasible = \"refuse\"\n" + grid, "g.toml", "."), Error);
+    EXPECT_THROW(parseExperiment("[experiment]\nseed = 1\ninfeasible = \"drop\"\n" + grid, "g.toml", "."), Error);
+}

@@ -144,3 +144,81 @@ TEST(Statistics, SummariesRanksAndHolm)
     EXPECT_FALSE(wilcoxonTest({1, 2, 3}, {1, 2, 3}).defined);
     EXPECT_FALSE(friedmanTest({{1, 1, 1}, {2, 2, 2}}).defined);
 }
+
+// Nemenyi's q_alpha and the all-pairs p-values against SciPy's studentized
+// range distribution with infinite degrees of freedom, k from 2 to 100.
+TEST(Statistics, StudentizedRangeAndNemenyiAgreeWithScipy)
+{
+    const int ks[] = {2, 3, 4, 5, 8, 12, 16, 30, 100};
+    std::string code = "import numpy as np\nfrom scipy.stats import studentized_range as sr\n";
+    for (int k : ks) {
+        code += "print(repr(float(sr.ppf(0.95, " + std::to_string(k) + ", np.inf) / np.sqrt(2))), repr(float(sr.ppf(0.90, " +
+                std::to_string(k) + ", np.inf) / np.sqrt(2))))\n";
+        for (double d : {0.3, 1.0, 2.5})
+            code += "print(repr(float(sr.sf(np.sqrt(2) * " + std::to_string(d) + " / np.sqrt(" + std::to_string(k) +
+                    " * " + std::to_string(k + 1) + " / (6 * 20)), " + std::to_string(k) + ", np.inf))))\n";
+    }
+    std::istringstream out(python(code));
+    for (int k : ks) {
+        double q05 = 0, q10 = 0;
+        out >> q05 >> q10;
+        EXPECT_NEAR(studentizedRangeQuantile(0.05, k) / std::sqrt(2.0), q05, 1e-6) << "k=" << k;
+        EXPECT_NEAR(studentizedRangeQuantile(0.10, k) / std::sqrt(2.0), q10, 1e-6) << "k=" << k;
+        const double se = std::sqrt(k * (k + 1) / (6.0 * 20));
+        EXPECT_NEAR(nemenyiCriticalDifference(k, 20, 0.05), q05 * se, 1e-6) << "k=" << k;
+        for (double d : {0.3, 1.0, 2.5}) {
+            double p = 0;
+            out >> p;
+            EXPECT_NEAR(nemenyiP(d, k, 20), p, 1e-6) << "k=" << k << " d=" << d;
+        }
+    }
+    // A difference of exactly CD is significant at exactly alpha.
+    EXPECT_NEAR(nemenyiP(nemenyiCriticalDifference(7, 12, 0.05), 7, 12), 0.05, 1e-9);
+}
+
+// A12 and the bootstrap interval recomputed by an independent Python
+// program, which draws the same resamples from the same SplitMix64 stream.
+TEST(Statistics, EffectSizeAndBootstrapAgreeWithPython)
+{
+    const std::vector<std::vector<double>> xs = {sample(5, 40, 0.01, 7), sample(6, 1, 0.5, 3), sample(7, 80, 0.001, 1000)};
+    const std::vector<std::vector<double>> ys = {sample(8, 25, 0.01, 7, 0.005), sample(9, 3, 0.5, 3), xs[2]};
+    std::string code = R"(import numpy as np
+M = (1 << 64) - 1
+def split(x):
+    z = (x + 0x9E3779B97F4A7C15) & M
+    z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & M
+    z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & M
+    return z ^ (z >> 31)
+def boot(v, seed, B=10000):
+    s, n, means = seed, len(v), []
+    for _ in range(B):
+        t = 0.0
+        for _ in range(n):
+            t += v[split(s) % n]
+            s = (s + 0x9E3779B97F4A7C15) & M
+        means.append(t / n)
+    return np.percentile(means, 2.5), np.percentile(means, 97.5)
+def a12(x, y):
+    return sum((a < b) + 0.5 * (a == b) for a in x for b in y) / (len(x) * len(y))
+)";
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        code += "lo, hi = boot(" + list(xs[i]) + ", " + std::to_string(1000 + i) + ")\nprint(repr(float(a12(" +
+                list(xs[i]) + ", " + list(ys[i]) + "))), repr(float(lo)), repr(float(hi)))\n";
+    std::istringstream out(python(code));
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        double a = 0, lo = 0, hi = 0;
+        out >> a >> lo >> hi;
+        EXPECT_NEAR(varghaDelaneyA12(xs[i], ys[i]), a, 1e-12) << i;
+        const Interval ci = bootstrapMeanInterval(xs[i], 1000 + i);
+        EXPECT_NEAR(ci.low, lo, 1e-9) << i;
+        EXPECT_NEAR(ci.high, hi, 1e-9) << i;
+    }
+    EXPECT_DOUBLE_EQ(varghaDelaneyA12(xs[2], ys[2]), 0.5);
+    struct Magnitude {
+        double a12;
+        const char* word;
+    };
+    for (const auto& m : {Magnitude{0.5, "negligible"}, Magnitude{0.4401, "negligible"}, Magnitude{0.56, "small"},
+                          Magnitude{0.35, "medium"}, Magnitude{0.37, "small"}, Magnitude{0.71, "large"}, Magnitude{0.0, "large"}})
+        EXPECT_STREQ(a12Magnitude(m.a12), m.word) << m.a12;
+}

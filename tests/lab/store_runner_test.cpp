@@ -12,11 +12,13 @@
 #include "fake_run.h"
 #include "lab/runner.h"
 #include "lab/store.h"
+#include "temp_dir.h"
 
 using namespace learnsched;
 using namespace learnsched::lab;
 using learnsched::lab::testing::FakeRun;
 using learnsched::lab::testing::fakeOptimum;
+using learnsched::lab::testing::TempDir;
 
 namespace {
 
@@ -42,22 +44,6 @@ prodzicielska = [20]
 lpokolen = [4]
 pmutacji = [10, 500]
 )";
-
-class TempDir {
-public:
-    TempDir()
-    {
-        static int k = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("lab-store-" + std::to_string(::getpid()) + "-" + std::to_string(++k));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 RunnerOptions quiet(int jobs, Shard shard = {})
 {
@@ -264,7 +250,63 @@ TEST(Runner, KillNineLosesOnlyTheRunsInFlight)
     EXPECT_EQ(contentOf(db), contentOf(dir / "full.sqlite"));
 }
 
+// An experiment grows on the same store: added replications, configurations
+// and instances run just the new runs, and the store then equals one run of
+// the grown experiment from scratch; a changed instance or configuration is
+// refused, naming it.
 // ctest-labels: threads
+TEST(Runner, AGrownExperimentRunsOnlyTheNewRuns)
+{
+    TempDir dir;
+    const Experiment ex = parseExperiment(kDesign, "fake.toml", ".");
+    {
+        Store s(dir / "grow.sqlite", Store::Mode::Write);
+        runExperiment(ex, "fake.toml", s, FakeRun{}, fakeOptimum, quiet(2));
+    }
+    std::string grown = kDesign;
+    grown.replace(grown.find("replications = 5"), 16, "replications = 6");
+    grown.replace(grown.find("los = [100, 300, 1000]"), 22, "los = [100, 300, 1000, 3000]");
+    grown += "[[instances]]\ncount = 1\nn = 7\npreset = 1\nseed = 5\n";
+    const Experiment more = parseExperiment(grown, "grown.toml", ".");
+    ASSERT_EQ(more.runCount(), 7 * 8 * 6);
+    std::atomic<long> calls{0};
+    {
+        Store s(dir / "grow.sqlite", Store::Mode::Write);
+        const auto sum = runExperiment(more, "grown.toml", s, FakeRun{&calls}, fakeOptimum, quiet(2));
+        EXPECT_EQ(sum.skipped, 180);
+        EXPECT_EQ(calls, 7 * 8 * 6 - 180);
+    }
+    {
+        Store fresh(dir / "fresh.sqlite", Store::Mode::Write);
+        runExperiment(more, "grown.toml", fresh, FakeRun{}, fakeOptimum, quiet(2));
+    }
+    EXPECT_TRUE(contentOf(dir / "grow.sqlite") == contentOf(dir / "fresh.sqlite"));
+
+    struct Change {
+        std::string from, to, named;
+    };
+    const Change changes[] = {
+        {"seed = 99", "seed = 98", "ziarnie głównym 99"},
+        {"pmutacji = [10, 500]", "pmutacji = [10, 400]", "konfiguracja c2 w bazie ma inne parametry"},
+        // The same id, other jobs: the drawn instances' ids name aMax, not bMax.
+        {"count = 2\nn = 6\nseed = 4", "count = 2\nn = 6\nseed = 4\nbMax = 0.2", "instancja s4-n6-a1000-01 w bazie ma inne zadania"},
+    };
+    for (const auto& c : changes) {
+        std::string changed = grown;
+        changed.replace(changed.find(c.from), c.from.size(), c.to);
+        const Experiment other = parseExperiment(changed, "changed.toml", ".");
+        Store s(dir / "grow.sqlite", Store::Mode::Write);
+        try {
+            runExperiment(other, "changed.toml", s, FakeRun{}, fakeOptimum, quiet(1));
+            ADD_FAILURE() << c.to << ": accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+    }
+    // A refusal writes nothing.
+    EXPECT_TRUE(contentOf(dir / "grow.sqlite") == contentOf(dir / "fresh.sqlite"));
+}
+
 TEST(Runner, ShardTextIsChecked)
 {
     EXPECT_EQ(parseShard("2/3").index, 2);

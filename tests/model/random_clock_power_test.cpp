@@ -55,7 +55,7 @@ TEST(RandomSource, TruncationAndUniformDraw)
                     << r << " " << k << " " << c;
 }
 
-TEST(Clock, WorkedTimes)
+TEST(MillisecondClock, WorkedTimes)
 {
     struct Case { std::int32_t start, end; const char* shown; };
     const Case cases[] = {
@@ -73,15 +73,15 @@ TEST(Clock, WorkedTimes)
     }
 }
 
-TEST(Clock, ReadingsComeFromTheInstalledSource)
+TEST(MillisecondClock, ReadingsComeFromTheInstalledSource)
 {
-    Clock clock;
+    MillisecondClock clock;
     clock.setMillisSource([] { return 1234; });
     EXPECT_EQ(clock.millis(), 1234);
     const float start = static_cast<float>(clock.seconds());
     EXPECT_EQ(numberText(clock.elapsedSeconds(start)), "3.24249267835003E-8");
     // A copy reads what the original reads.
-    const Clock copy = clock;
+    const MillisecondClock copy = clock;
     EXPECT_EQ(copy.millis(), 1234);
     clock.setMillisSource(nullptr);
     EXPECT_GE(clock.millis(), 0);

@@ -205,7 +205,7 @@ TEST_F(FastWalk, TwoRunsOnTwoThreadsMatchTheRunsAlone)
         RandomStream random(state);
         DiscardOutput out;
         resetSequences(s);
-        runGeneticAlgorithm(s, random, Clock(), evaluate, GeneticParts::production(), out,
+        runGeneticAlgorithm(s, random, MillisecondClock(), evaluate, GeneticParts::production(), out,
                             [&](std::int32_t generation, std::span<const Individual> records) {
                                 if (generation == s.generationCount) o.population.assign(records.begin(), records.end());
                             });

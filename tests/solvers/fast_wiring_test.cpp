@@ -41,7 +41,7 @@ std::vector<Individual> runPipeline(const ProblemState& instance, GeneticParts p
     RandomStream random;
     RecordingOutput out;
     std::vector<Individual> population;
-    *result = computeOn(s, random, Clock(), out, parts, [&](std::int32_t generation, std::span<const Individual> records) {
+    *result = computeOn(s, random, MillisecondClock(), out, parts, [&](std::int32_t generation, std::span<const Individual> records) {
         if (generation == s.generationCount) population.assign(records.begin(), records.end());
     });
     *randomAfter = random.state();

@@ -86,7 +86,7 @@ inline bool sameResultsHandedOut(const RecordingOutput& x, const RecordingOutput
 
 // Fixed clock readings, served in turn (the last one repeats), also to the
 // copies a command takes of the clock.
-inline void useClockReadings(Clock& clock, std::vector<std::int32_t> readings)
+inline void useClockReadings(MillisecondClock& clock, std::vector<std::int32_t> readings)
 {
     auto served = std::make_shared<std::pair<std::vector<std::int32_t>, std::size_t>>(std::move(readings), 0);
     clock.setMillisSource([served]() -> std::int32_t {

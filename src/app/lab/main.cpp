@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,11 +17,13 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/version.h"
 #include "lab/experiment.h"
 #include "lab/external_solver.h"
+#include "lab/plot_data.h"
 #include "lab/report.h"
 #include "lab/runner.h"
 #include "lab/seeds.h"
@@ -31,9 +34,9 @@
 #include "model/evaluation.h"
 #include "model/instance.h"
 #include "model/problem_state.h"
-#include "plot.h"
 #include "solvers/commands.h"
 #include "solvers/run_memory.h"
+#include "ui/qt/plots/plots.h"
 
 using namespace learnsched;
 using namespace learnsched::lab;
@@ -52,12 +55,20 @@ const char* const kUsage = R"(użycie: learnsched-lab POLECENIE ...
         sprawdza plik i wypisuje plan: instancje, konfiguracje, przebiegi
   merge WYJŚCIE.sqlite WEJŚCIE.sqlite...
         łączy bazy części (--shard) jednego eksperymentu
-  report WYNIKI.sqlite [--csv PLIK.csv]
-        tabela RPD konfiguracji, ranking, test Friedmana, testy Wilcoxona
+  report WYNIKI.sqlite [--format text|markdown|latex] [--per-instance] [--csv PLIK.csv]
+        tabela RPD konfiguracji (średnia, mediana, kwartyle, przedział ufności,
+        A12), ranking, testy Friedmana, Nemenyiego i Wilcoxona; --per-instance
+        dodaje średnie RPD na każdej instancji
   export WYNIKI.sqlite [--runs PLIK.csv] [--traces PLIK.csv] [--instances KATALOG]
         przebiegi, przebiegi zbieżności i instancje w plikach
-  plot WYNIKI.sqlite --out KATALOG
-        wykresy PNG i SVG: RPD, pasmo zbieżności, krzywa długości przebiegu
+  plot WYNIKI.sqlite --out KATALOG [--size SZERxWYS] [--font-size PT]
+       [--format png,svg,pdf] [--dpi N] [--facet n|none] [--y shared|free]
+       [--x generations|evaluations]
+        wykresy do publikacji: wykresy pudełkowe i dystrybuanta RPD,
+        zbieżność i krzywa długości przebiegu (AG po pokoleniach lub ocenach,
+        rozwiązywacze po czasie), diagram różnicy krytycznej; rozmiar w mm
+        (domyślnie 88x…: jedna kolumna), czcionka w punktach (8), PNG w --dpi
+        (300); --facet n: panel na każde n (domyślnie przy kilku n)
   compare A.sqlite B.sqlite
         kod 0, gdy obie bazy mają te same wyniki (wszystko oprócz czasów)
   replay WYNIKI.sqlite INSTANCJA KONFIGURACJA POWTÓRZENIE
@@ -167,9 +178,13 @@ int cmdRun(const QStringList& args)
     const auto sum = runExperiment(ex, path, store, labRun, solverOptimum, opt);
     const std::string notOk = sum.notOk ? ", w tym nie ok: " + std::to_string(sum.notOk) + " (zob. report)" : "";
     if (sum.failureLimit) {
-        std::fprintf(stderr, "zatrzymano po %s, które nie są ok (--max-failures %lld): wykonano i zapisano %s%s\n",
-                     runs(sum.notOk).c_str(), static_cast<long long>(opt.maxFailures), runs(sum.completed).c_str(),
-                     notOk.c_str());
+        // "po 2 przebiegach" would need the locative of countText's words:
+        // the count stands after a colon instead.
+        std::fprintf(stderr,
+                     "zatrzymano po osiągnięciu --max-failures %lld (przebiegi, które nie są ok: %lld, zob. report): "
+                     "wykonano i zapisano %s\n",
+                     static_cast<long long>(opt.maxFailures), static_cast<long long>(sum.notOk),
+                     runs(sum.completed).c_str());
         return 1;
     }
     if (sum.stopped) {
@@ -205,6 +220,10 @@ int cmdCheck(const QStringList& args)
                       << "), limit czasu " << exactText(c.timeLimit) << " s";
         std::cout << "\n";
     }
+    if (!ex.skipped.empty()) {
+        std::cout << "pominięte kombinacje siatki (infeasible = \"skip\"): " << ex.skipped.size() << "\n";
+        for (const auto& k : ex.skipped) std::cout << "  " << k.parameters << ": " << k.rule << "\n";
+    }
     std::cout << "przebiegi: " << ex.runCount() << "\n";
     return 0;
 }
@@ -229,11 +248,22 @@ int cmdMerge(const QStringList& args)
 int cmdReport(const QStringList& args)
 {
     Parsed p;
-    parse(p, args, {{"csv", "tabela konfiguracji w CSV", "PLIK"}}, 2, 2);
+    parse(p, args,
+          {{"csv", "tabela konfiguracji w CSV", "PLIK"}, {"format", "text, markdown albo latex", "FORMAT"},
+           {"per-instance", "średnie RPD na instancjach"}},
+          2, 2);
+    ReportFormat format = ReportFormat::Text;
+    if (p.parser.isSet("format")) {
+        const QString f = p.parser.value("format");
+        if (f == "text") format = ReportFormat::Text;
+        else if (f == "markdown") format = ReportFormat::Markdown;
+        else if (f == "latex") format = ReportFormat::Latex;
+        else usage("--format " + shownText(f.toStdString()) + ": oczekiwano text, markdown albo latex");
+    }
     const Store store(p.positional[1].toStdString(), Store::Mode::Read);
     const Report r = buildReport(store);
     if (p.parser.isSet("csv")) writeReportCsv(r, p.parser.value("csv").toStdString());
-    std::cout << reportText(r);
+    std::cout << reportText(r, format, p.parser.isSet("per-instance"));
     return 0;
 }
 
@@ -255,16 +285,76 @@ int cmdExport(const QStringList& args)
 int cmdPlot(int argc, char** argv, const QStringList& args)
 {
     Parsed p;
-    parse(p, args, {{"out", "katalog wykresów", "KATALOG"}}, 2, 2);
+    parse(p, args,
+          {{"out", "katalog wykresów", "KATALOG"}, {"size", "rozmiar w mm", "SZERxWYS"},
+           {"font-size", "czcionka w punktach", "PT"}, {"format", "formaty", "LISTA"}, {"dpi", "rozdzielczość PNG", "N"},
+           {"facet", "panele", "n|none"}, {"y", "oś y paneli", "shared|free"}, {"x", "oś x zbieżności", "generations|evaluations"}},
+          2, 2);
     if (!p.parser.isSet("out")) usage("plot: brak --out KATALOG");
+    plots::PlotOptions opt;
+    // A decimal number (a point as separator) within [lo, hi].
+    auto number = [](const QString& text, double lo, double hi, double& out) {
+        bool ok = false;
+        out = text.trimmed().toDouble(&ok);
+        return ok && out >= lo && out <= hi;
+    };
+    if (p.parser.isSet("size")) {
+        const QString v = p.parser.value("size");
+        const QStringList wh = v.split(QLatin1Char('x'));
+        if (wh.size() != 2 || !number(wh[0], 20, 1000, opt.widthMm) || !number(wh[1], 20, 1000, opt.heightMm))
+            usage("--size " + shownText(v.toStdString()) +
+                  ": oczekiwano SZERxWYS w milimetrach, od 20 do 1000 każdy (np. 88x66)");
+    }
+    if (p.parser.isSet("font-size")) {
+        const QString v = p.parser.value("font-size");
+        if (!number(v, 4, 36, opt.fontPt))
+            usage("--font-size " + shownText(v.toStdString()) + ": oczekiwano liczby punktów od 4 do 36");
+    }
+    std::vector<plots::Format> formats{plots::Format::Png, plots::Format::Svg, plots::Format::Pdf};
+    if (p.parser.isSet("format")) {
+        formats.clear();
+        const QString v = p.parser.value("format");
+        for (const QString& f : v.split(QLatin1Char(','))) {
+            const auto format = f == "png" ? std::optional(plots::Format::Png)
+                                : f == "svg" ? std::optional(plots::Format::Svg)
+                                : f == "pdf" ? std::optional(plots::Format::Pdf)
+                                             : std::nullopt;
+            if (!format)
+                usage("--format " + shownText(v.toStdString()) + ": oczekiwano listy z png, svg i pdf (np. png,pdf)");
+            if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
+        }
+    }
+    const int dpi = intOption(p, "dpi", 300);
+    if (dpi < 50 || dpi > 2400) usage("--dpi: oczekiwano liczby od 50 do 2400");
+    if (p.parser.isSet("facet")) {
+        const QString v = p.parser.value("facet");
+        if (v == "n") opt.facet = plots::Facet::ByN;
+        else if (v == "none") opt.facet = plots::Facet::None;
+        else usage("--facet " + shownText(v.toStdString()) + ": oczekiwano n albo none");
+    }
+    if (p.parser.isSet("y")) {
+        const QString v = p.parser.value("y");
+        if (v == "shared") opt.y = plots::YAxes::Shared;
+        else if (v == "free") opt.y = plots::YAxes::Free;
+        else usage("--y " + shownText(v.toStdString()) + ": oczekiwano shared albo free");
+    }
+    if (p.parser.isSet("x")) {
+        const QString v = p.parser.value("x");
+        if (v == "generations") opt.x = ProgressAxis::Generations;
+        else if (v == "evaluations") opt.x = ProgressAxis::Evaluations;
+        else usage("--x " + shownText(v.toStdString()) + ": oczekiwano generations albo evaluations");
+    }
+    const std::string dir = p.parser.value("out").toStdString();
     const Store store(p.positional[1].toStdString(), Store::Mode::Read);
-    const auto series = plotSeries(store);
-    const auto ex = store.experiment();
+    const PlotData data = plotData(store);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw Error(shownText(dir) + ": nie można utworzyć katalogu: " + ec.message());
     // Drawn without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (const auto& f : writePlots(series, ex ? ex->name : "", p.parser.value("out").toStdString()))
-        std::cout << f << "\n";
+    for (const auto& figure : plots::allFigures(data, opt))
+        for (const auto& f : plots::writeFigure(figure, dir + "/" + figure.name, formats, dpi)) std::cout << f << "\n";
     return 0;
 }
 
@@ -293,6 +383,8 @@ int cmdReplay(const QStringList& args)
     const int rep = p.positional[4].toInt(&ok);
     if (!ok || rep < 0) usage("replay: POWTÓRZENIE to liczba całkowita nieujemna");
     const Store store(storePath, Store::Mode::Read);
+    const auto ex = store.experiment();
+    if (!ex) throw Error(shownText(storePath) + ": baza nie zawiera eksperymentu");
     const auto run = store.run({inst, cfg, rep});
     if (!run)
         throw Error("replay: baza nie ma przebiegu " + shownText(inst, 100) + " " + shownText(cfg, 100) + " " +
@@ -305,6 +397,9 @@ int cmdReplay(const QStringList& args)
                 // What the lab ran, with the instance from the export
                 // (relative first words from the experiment file's folder).
                 std::cout << "learnsched-lab export " << shellQuote(storePath) << " --instances instances\n";
+                if (c.command[0].find('/') != std::string::npos && c.command[0][0] != '/')
+                    std::cout << "# " << shownText(c.command[0])
+                              << ": względem katalogu pliku eksperymentu (" << shownText(ex->filePath) << ")\n";
                 std::cout << shellJoin(solverArguments(c, "instances/" + inst + ".txt", run->seed)) << "\n";
                 return 0;
             }
@@ -332,9 +427,10 @@ std::optional<std::string> cacheFolder()
     else if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) dir = std::string(x) + "/learnsched-lab";
     else if (const char* h = std::getenv("HOME"); h && *h) dir = std::string(h) + "/.cache/learnsched-lab";
     else return std::nullopt;
+    // A folder made here is made this user's only; one that was there is
+    // left as it is, and used only if nobody else can write into it.
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    ::chmod(dir.c_str(), 0700);
+    if (std::filesystem::create_directories(dir, ec)) ::chmod(dir.c_str(), 0700);
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
         return std::nullopt;
@@ -400,9 +496,8 @@ int cmdIraceRunner(const QStringList& args)
     const qulonglong seed = p.positional[3].toULongLong(&ok);
     if (!ok)
         usage("irace-runner: SEED to liczba całkowita nieujemna, jest " + shownText(p.positional[3].toStdString()));
-    const std::string file = p.positional[4].toStdString();
-    const Instance jobs = readInstanceFile(file);
-    if (const std::string why = optimumProblem(jobs); !why.empty()) throw Error(shownText(file) + ": " + why);
+    // Every argument is read before any file, so that a usage error is one
+    // whatever the files hold.
     Configuration c;
     c.id = p.positional[1].toStdString();
     c.los = intOption(p, "los", c.los);
@@ -410,6 +505,9 @@ int cmdIraceRunner(const QStringList& args)
     c.prodzicielska = intOption(p, "prodzicielska", c.prodzicielska);
     if (p.parser.isSet("pmx1")) c.pmx1 = intOption(p, "pmx1", 0);
     c.pmutacji = intOption(p, "pmutacji", c.pmutacji);
+    const std::string file = p.positional[4].toStdString();
+    const Instance jobs = readInstanceFile(file);
+    if (const std::string why = optimumProblem(jobs); !why.empty()) throw Error(shownText(file) + ": " + why);
     if (const std::string why = configurationProblem(c, jobs.n); !why.empty())
         throw Error("konfiguracja " + shownText(c.id) + " (" + c.describe() + "): " + why);
     stopOnSignals();
