@@ -12,7 +12,7 @@ static void BM_EvaluateSequence(benchmark::State& st)
 {
     Session session;
     session.problem.n = static_cast<int>(st.range(0));
-    JobSeq16 seq = identitySequence<JobSeq16>();
+    JobSequence seq = identitySequence<JobSequence>();
     for (auto _ : st) {
         benchmark::DoNotOptimize(seq);
         benchmark::DoNotOptimize(evaluateSequence(session, seq));

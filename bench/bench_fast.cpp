@@ -95,11 +95,11 @@ ProblemState drawnInstance(int n, int preset, std::uint32_t seed)
 
 // ------------------------------------------------------------- evaluation
 
-std::vector<JobSeq16> randomOrders(int n, int count)
+std::vector<JobSequence> randomOrders(int n, int count)
 {
     std::mt19937 g(42);
-    std::vector<JobSeq16> orders(static_cast<std::size_t>(count), identitySequence<JobSeq16>());
-    for (JobSeq16& s : orders) std::shuffle(s.begin(), s.begin() + n, g);
+    std::vector<JobSequence> orders(static_cast<std::size_t>(count), identitySequence<JobSequence>());
+    for (JobSequence& s : orders) std::shuffle(s.begin(), s.begin() + n, g);
     return orders;
 }
 
@@ -108,7 +108,7 @@ void BM_Evaluation_Literal(benchmark::State& st)
     Session session;
     ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
-    const std::vector<JobSeq16> orders = randomOrders(problem.n, 1024);
+    const std::vector<JobSequence> orders = randomOrders(problem.n, 1024);
     std::size_t k = 0;
     Stopwatch clock;
     for (auto _ : st) benchmark::DoNotOptimize(evaluateSequence(session, orders[k++ & 1023]));
@@ -120,7 +120,7 @@ void BM_Evaluation_Table(benchmark::State& st)
     Session session;
     ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
-    const std::vector<JobSeq16> orders = randomOrders(problem.n, 1024);
+    const std::vector<JobSequence> orders = randomOrders(problem.n, 1024);
     const auto table = CostTable::build(problem);
     std::size_t k = 0;
     Stopwatch clock;
@@ -159,7 +159,7 @@ void BM_Enumeration_Fast(benchmark::State& st)
     FastEnumerationResult r;
     for (auto _ : st) {
         const auto table = CostTable::build(problem);
-        r = enumerateFast(*table);
+        r = enumerateBySets(*table);
         benchmark::DoNotOptimize(std::as_const(r.best));
     }
     reportRatio(st, "enumeration/" + std::to_string(problem.n), clock.seconds());
@@ -187,7 +187,7 @@ void BM_Enumeration_Fast_Preset(benchmark::State& st)
             st.SkipWithError("the fast path does not apply");
             break;
         }
-        r = enumerateFast(*table);
+        r = enumerateBySets(*table);
         benchmark::DoNotOptimize(std::as_const(r.best));
     }
     st.SetLabel("n = 20, preset par" + std::to_string(preset + 1));
@@ -337,7 +337,7 @@ void BM_EvaluateEight(benchmark::State& st)
     const SimdLevel level = single ? SimdLevel::Portable : kLevels[st.range(0)];
     if (!single && skipUnsupported(st, level)) return;
     const auto table = CostTable::build(problem, kernelsOf(level));
-    const std::vector<JobSeq16> orders = randomOrders(20, 1024);
+    const std::vector<JobSequence> orders = randomOrders(20, 1024);
     std::vector<Individual> records(1024);
     for (std::size_t k = 0; k < records.size(); ++k)
         for (int j = 0; j < 20; ++j) records[k].genes[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(orders[k][static_cast<std::size_t>(j)]);

@@ -58,7 +58,7 @@ inline float evaluateOrder(const ProblemState& s, const Index* seq, const PowRep
 
 // The same on a session's problem state, its reports to the session's
 // reporter.
-inline float evaluateSequence(const Session& session, const JobSeq16& seq)
+inline float evaluateSequence(const Session& session, const JobSequence& seq)
 {
     return evaluateOrder(session.problem, seq.data(), &session.powReporter);
 }
@@ -69,7 +69,7 @@ inline float evaluateIndividual(const Session& session, Individual individual)
     return evaluateOrder(session.problem, individual.genes.data(), &session.powReporter);
 }
 
-inline float evaluateHeuristicOrder(const Session& session, const JobSeq32& seq)
+inline float evaluateHeuristicOrder(const Session& session, const HeuristicOrder& seq)
 {
     return evaluateOrder(session.problem, seq.data(), &session.powReporter);
 }

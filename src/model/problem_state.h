@@ -13,9 +13,15 @@ namespace learnsched {
 
 inline constexpr int kMaxJobs = 20;
 
-// Job sequences: 20 slots of 0-based job indices, the first n meaningful.
-using JobSeq16 = std::array<std::int16_t, kMaxJobs>;
-using JobSeq32 = std::array<std::int32_t, kMaxJobs>;
+// Orders of jobs: 20 slots of 0-based job indices, the first n meaningful,
+// named by what holds them (their widths are the users' program's, and every
+// width evaluates to the same bits):
+//  - JobSequence: the shared sequences workSeq and bestSeq, through which
+//    the methods hand orders to each other, and the enumeration's orders;
+//  - HeuristicOrder: heuristicSeq, the order of the ratio heuristic;
+//  - Genes: an individual of the genetic algorithm's population.
+using JobSequence = std::array<std::int16_t, kMaxJobs>;
+using HeuristicOrder = std::array<std::int32_t, kMaxJobs>;
 using Genes = std::array<std::int8_t, kMaxJobs>;
 
 // One member of the genetic algorithm's population. Genes n..19 are never
@@ -61,9 +67,9 @@ struct ProblemState {
     float LMax = GeneratorRanges{}.LMax;
 
     // Shared sequences through which the methods hand orders to each other.
-    JobSeq16 workSeq = identitySequence<JobSeq16>();
-    JobSeq16 bestSeq = identitySequence<JobSeq16>();
-    JobSeq32 heuristicSeq = identitySequence<JobSeq32>();
+    JobSequence workSeq = identitySequence<JobSequence>();
+    JobSequence bestSeq = identitySequence<JobSequence>();
+    HeuristicOrder heuristicSeq = identitySequence<HeuristicOrder>();
     std::array<float, kMaxJobs> ratio{};
 };
 

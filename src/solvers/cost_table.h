@@ -156,9 +156,9 @@ public:
         for (int k = 0; k < 8; ++k)
             if (left & (1u << k)) result[k] = evaluate(genes[k]);
     }
-    float evaluateSequence(const JobSeq16& seq) const { return evaluate(seq.data()); }
+    float evaluateSequence(const JobSequence& seq) const { return evaluate(seq.data()); }
     float evaluateIndividual(const Individual& individual) const { return evaluate(individual.genes.data()); }
-    float evaluateHeuristicOrder(const JobSeq32& seq) const { return evaluate(seq.data()); }
+    float evaluateHeuristicOrder(const HeuristicOrder& seq) const { return evaluate(seq.data()); }
 
 private:
     CostTable() = default;

@@ -27,7 +27,7 @@ std::int64_t factorialCount(int n)
     return f;
 }
 
-bool nextPermutation(JobSeq16& seq, int n)
+bool nextPermutation(JobSequence& seq, int n)
 {
     if (n <= 1) return false;
     int i = n - 2;
@@ -45,7 +45,7 @@ bool nextPermutation(JobSeq16& seq, int n)
 
 namespace {
 // The identity 0, 1, ..., 19 every search starts from.
-constexpr JobSeq16 kEnumStartSeq = identitySequence<JobSeq16>();
+constexpr JobSequence kEnumStartSeq = identitySequence<JobSequence>();
 
 // Cancellation is polled every 2^10 iterations (a few milliseconds at
 // n = 20); progress goes out at most every tenth of a second of wall time.
@@ -61,7 +61,7 @@ EnumerationResult enumerateReference(ProblemState& s, const MillisecondClock& cl
     const long double bound = factorial(n);
     const std::int64_t total = factorialCount(n);
 
-    JobSeq16 enumSeq = kEnumStartSeq;
+    JobSequence enumSeq = kEnumStartSeq;
     const float startSeconds = storeSingle(clock.seconds());
 
     float best = evaluateOrder(s, enumSeq.data(), report);
@@ -109,7 +109,7 @@ EnumerationResult enumerateFast(ProblemState& s, const MillisecondClock& clock, 
     if (!table) throw std::logic_error("the fast enumeration was chosen for an instance it does not apply to");
 
     auto lastProgress = std::chrono::steady_clock::now();
-    const FastEnumerationResult fast = enumerateFast(*table, [&](std::int64_t done, std::int64_t total) {
+    const FastEnumerationResult fast = enumerateBySets(*table, [&](std::int64_t done, std::int64_t total) {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastProgress >= kProgressInterval) {
             out.progress(Phase::FastEnumeration, done, total);

@@ -22,11 +22,11 @@ std::int64_t factorialCount(int n);
 // The lexicographic successor of seq[0..n-1] (signed comparison). After the
 // last (descending) order it leaves the first (ascending) one and returns
 // false. Slots n..19 are not touched.
-bool nextPermutation(JobSeq16& seq, int n);
+bool nextPermutation(JobSequence& seq, int n);
 
 struct EnumerationResult {
     float value = 0.0f;              // the lowest Cmax, as PZCmax shows it
-    JobSeq16 order{};                // bestSeq at the end, as wynikpz shows it
+    JobSequence order{};                // bestSeq at the end, as wynikpz shows it
     long double elapsedSeconds = 0;  // as TimeClockPZ shows it
     std::int64_t iterations = 0;     // n!: the loop runs n! times, n! + 1 evaluations
 };

@@ -27,7 +27,7 @@ public:
     {
         return table_ ? table_->evaluateIndividual(record) : evaluateOrder(*state_, record.genes.data(), report_);
     }
-    float sequence(const JobSeq16& seq) const
+    float sequence(const JobSequence& seq) const
     {
         return table_ ? table_->evaluateSequence(seq) : evaluateOrder(*state_, seq.data(), report_);
     }

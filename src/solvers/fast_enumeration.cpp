@@ -277,7 +277,7 @@ EnumerationPassUp enumerationPassUp(const CostTable& table)
     return r;
 }
 
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook,
+FastEnumerationResult enumerateBySets(const CostTable& table, const EnumerationProgress& progressHook,
                                     std::size_t sparseSetLimit)
 {
     const int n = table.jobCount();
@@ -339,7 +339,7 @@ FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationPro
     // code, not of the instance.
     result.best = table.evaluateSequence(result.order);
     if (placed != all || !(result.best == best[all]))
-        throw std::logic_error("enumerateFast: the order does not reach the optimum");
+        throw std::logic_error("enumerateBySets: the order does not reach the optimum");
     progress.report(fastEnumerationWork(n));
     return result;
 }

@@ -38,13 +38,13 @@ namespace learnsched {
 
 // Called with the work done so far and the whole work, both counted in
 // sets of jobs visited (2 * 2^n in all: one pass up, one pass down), every
-// 2^12 sets and once at the end. Returning false cancels: enumerateFast
+// 2^12 sets and once at the end. Returning false cancels: enumerateBySets
 // then throws CommandCancelled. May be empty.
 using EnumerationProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 struct FastEnumerationResult {
     float best = 0.0f;  // the lowest Cmax, bit for bit as the enumeration finds it
-    JobSeq16 order{};   // the first order reaching it in slots 0..n-1; slots n..19 are 0
+    JobSequence order{};   // the first order reaching it in slots 0..n-1; slots n..19 are 0
 };
 
 // When the enumeration may take this path instead of visiting every order:
@@ -61,7 +61,7 @@ inline constexpr std::size_t kSparseSetLimit = std::size_t{1} << 12;
 // that fails). Throws CommandCancelled when progress returns false. Another
 // sparseSetLimit (0: always every set) lets the two passes down be
 // compared.
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progress = {},
+FastEnumerationResult enumerateBySets(const CostTable& table, const EnumerationProgress& progress = {},
                                     std::size_t sparseSetLimit = kSparseSetLimit);
 
 // The pass up alone, for the tests and benchmarks: the lowest running sum
@@ -73,7 +73,7 @@ struct EnumerationPassUp {
 };
 EnumerationPassUp enumerationPassUp(const CostTable& table);
 
-// Work units enumerateFast reports as its total for n jobs.
+// Work units enumerateBySets reports as its total for n jobs.
 inline std::int64_t fastEnumerationWork(int n) { return std::int64_t{2} << n; }
 
 }  // namespace learnsched

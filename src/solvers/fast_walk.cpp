@@ -34,8 +34,8 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
     int across[kMaxJobs];
     for (int i = 0; i < n; ++i) across[i] = i == 0 ? n - 1 : (i == n - 1 ? 0 : i);
 
-    JobSeq16 seq = s.bestSeq;   // the walk's accepted state
-    JobSeq16 work = s.workSeq;  // the last trial
+    JobSequence seq = s.bestSeq;   // the walk's accepted state
+    JobSequence work = s.workSeq;  // the last trial
     std::uint32_t blockState = random.state();
     alignas(64) std::int8_t from[kMaxJobs * kWalkLanes];
     alignas(64) std::uint8_t acceptLast[kWalkLanes];
@@ -62,7 +62,7 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
         kernels.walk(lanes, blockState, from, acceptLast);
         for (int r = 0; r < count; ++r) {
             Individual& record = population[static_cast<std::size_t>(first + r)];
-            JobSeq16 next = seq;
+            JobSequence next = seq;
             for (int i = 0; i < n; ++i) {
                 work[i] = seq[from[across[i] * kWalkLanes + r]];
                 next[i] = seq[from[i * kWalkLanes + r]];

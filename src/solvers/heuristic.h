@@ -13,7 +13,7 @@ namespace learnsched {
 
 struct HeuristicResult {
     float value = 0.0f;   // H, the Cmax of the order
-    JobSeq32 order{};     // heuristicSeq after the sort; the first n slots count
+    HeuristicOrder order{};     // heuristicSeq after the sort; the first n slots count
 };
 
 // All three work on the record they are given: its instance, its

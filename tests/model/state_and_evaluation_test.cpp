@@ -17,9 +17,9 @@ struct Fresh : ::testing::Test {
     ProblemState& problem = session.problem;
 };
 
-JobSeq16 seq16(std::initializer_list<int> jobs)
+JobSequence seq16(std::initializer_list<int> jobs)
 {
-    JobSeq16 s = identitySequence<JobSeq16>();
+    JobSequence s = identitySequence<JobSequence>();
     int v = 0;
     for (int j : jobs) s[v++] = static_cast<std::int16_t>(j);
     return s;
@@ -44,8 +44,8 @@ TEST_F(Fresh, DefaultsAtStart)
     EXPECT_EQ(problem.bMax, 0.1f);
     EXPECT_EQ(problem.eMax, 10);
     EXPECT_EQ(problem.LMax, 2.0f);
-    EXPECT_EQ(problem.bestSeq, identitySequence<JobSeq16>());
-    EXPECT_EQ(problem.heuristicSeq, identitySequence<JobSeq32>());
+    EXPECT_EQ(problem.bestSeq, identitySequence<JobSequence>());
+    EXPECT_EQ(problem.heuristicSeq, identitySequence<HeuristicOrder>());
 }
 
 TEST_F(Fresh, ResetSequencesTouchesOnlyTheFirstNSlots)
@@ -66,12 +66,12 @@ TEST_F(Fresh, ResetSequencesTouchesOnlyTheFirstNSlots)
 
 TEST_F(Fresh, WorkedValuesOfTheDefaultInstance)
 {
-    struct Case { int n; JobSeq16 seq; float cmax; };
+    struct Case { int n; JobSequence seq; float cmax; };
     const std::vector<Case> cases = {
-        {10, identitySequence<JobSeq16>(), 4591.52099609375f},
+        {10, identitySequence<JobSequence>(), 4591.52099609375f},
         {10, seq16({7, 1, 3, 4, 9, 2, 5, 0, 8, 6}), 4591.509765625f},
-        {20, identitySequence<JobSeq16>(), 8063.04248046875f},
-        {6, identitySequence<JobSeq16>(), 2571.747802734375f},
+        {20, identitySequence<JobSequence>(), 8063.04248046875f},
+        {6, identitySequence<JobSequence>(), 2571.747802734375f},
         {6, seq16({1, 3, 4, 2, 5, 0}), 2571.742431640625f},
     };
     for (const auto& c : cases) {
@@ -83,8 +83,8 @@ TEST_F(Fresh, WorkedValuesOfTheDefaultInstance)
 TEST_F(Fresh, AllIndexWidthsGiveTheSameBits)
 {
     problem.n = 20;
-    const JobSeq16 s16 = seq16({7, 18, 16, 1, 12, 13, 3, 4, 14, 15, 9, 2, 19, 5, 0, 11, 8, 10, 6, 17});
-    JobSeq32 s32{};
+    const JobSequence s16 = seq16({7, 18, 16, 1, 12, 13, 3, 4, 14, 15, 9, 2, 19, 5, 0, 11, 8, 10, 6, 17});
+    HeuristicOrder s32{};
     Individual ind;
     for (int v = 0; v < kMaxJobs; ++v) {
         s32[v] = s16[v];
@@ -98,7 +98,7 @@ TEST_F(Fresh, AllIndexWidthsGiveTheSameBits)
 
 TEST_F(Fresh, SlotsBeyondNAreNeverRead)
 {
-    JobSeq16 s = identitySequence<JobSeq16>();
+    JobSequence s = identitySequence<JobSequence>();
     const float before = evaluateSequence(session, s);
     for (int v = 10; v < kMaxJobs; ++v) s[v] = 3;
     EXPECT_EQ(evaluateSequence(session, s), before);
@@ -126,7 +126,7 @@ TEST_F(Fresh, PowerErrorsInsideAnEvaluation)
     // E = 0 with L = 0: a domain report, pow gives 1, the evaluation goes on.
     problem.e[0] = 0;
     problem.L[0] = 0;
-    const float v = evaluateSequence(session, identitySequence<JobSeq16>());
+    const float v = evaluateSequence(session, identitySequence<JobSequence>());
     EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
     EXPECT_TRUE(std::isfinite(v));
 
@@ -136,7 +136,7 @@ TEST_F(Fresh, PowerErrorsInsideAnEvaluation)
     problem = ProblemState{};
     problem.n = 6;
     problem.e[0] = -3;
-    EXPECT_TRUE(std::isnan(evaluateSequence(session, identitySequence<JobSeq16>())));
+    EXPECT_TRUE(std::isnan(evaluateSequence(session, identitySequence<JobSequence>())));
     EXPECT_EQ(reports.size(), 3u);  // E = -3, -2, -1 in the first three slots
 
     // E = 0 with L < 0 gives +inf; +inf * b = +inf, a - inf = -inf: no error.
@@ -148,7 +148,7 @@ TEST_F(Fresh, PowerErrorsInsideAnEvaluation)
     problem.L[0] = -1;
     problem.b[0] = 0;
     try {
-        evaluateSequence(session, identitySequence<JobSeq16>());
+        evaluateSequence(session, identitySequence<JobSequence>());
         FAIL() << "expected an invalid operation";
     } catch (const FloatError& err) {
         EXPECT_EQ(err.kind(), FloatErrorKind::InvalidOperation);
@@ -164,7 +164,7 @@ TEST_F(Fresh, RunningSumThatLeavesSingleRangeOverflows)
     EXPECT_THROW(
         {
             try {
-                evaluateSequence(session, identitySequence<JobSeq16>());
+                evaluateSequence(session, identitySequence<JobSequence>());
             } catch (const FloatError& err) {
                 EXPECT_EQ(err.kind(), FloatErrorKind::Overflow);
                 throw;

@@ -24,7 +24,7 @@ using namespace learnsched;
 namespace {
 
 
-bool isPermutation(const JobSeq16& seq, int n)
+bool isPermutation(const JobSequence& seq, int n)
 {
     std::vector<bool> seen(static_cast<std::size_t>(n));
     for (int v = 0; v < n; ++v) {

@@ -394,10 +394,10 @@ bool isIdentity(const Seq& seq, int n)
 
 // The job order a sequence label shows ("  7  1  3"), or nothing when the
 // text is not such a label.
-std::optional<JobSeq16> orderShown(const std::string& label, int n)
+std::optional<JobSequence> orderShown(const std::string& label, int n)
 {
     std::istringstream in(label);
-    JobSeq16 seq = identitySequence<JobSeq16>();
+    JobSequence seq = identitySequence<JobSequence>();
     int v = 0;
     for (std::string word; in >> word; ++v) {
         const auto j = integerOf(word);
@@ -696,7 +696,7 @@ private:
                            form_.text(FieldId::wynikpz) == sequenceText("", s.bestSeq.data(), s.n),
                        "the enumeration's value or order disagrees with bestSeq");
                 // No order may be better than the optimum: try a few.
-                JobSeq16 order = identitySequence<JobSeq16>();
+                JobSequence order = identitySequence<JobSequence>();
                 for (int k = 0; k < 4; ++k) {
                     expect(optimum <= valueOf(order), "an order beats the enumeration's optimum");
                     std::shuffle(order.begin(), order.begin() + s.n, rng_);
@@ -720,7 +720,7 @@ private:
 
     // The value of an order as the tests compute it: no reports (the
     // commands have made theirs), and its number text as the fields show it.
-    float valueOf(const JobSeq16& seq) const { return evaluateOrder(session_.problem, seq.data(), nullptr); }
+    float valueOf(const JobSequence& seq) const { return evaluateOrder(session_.problem, seq.data(), nullptr); }
     std::string textOf(long double x) const { return numberText(x, session_.format); }
 
     std::array<std::string, kFieldCount> allTexts() const

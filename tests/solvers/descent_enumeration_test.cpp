@@ -116,7 +116,7 @@ TEST(Factorial, IsExactUpToTwenty)
 
 TEST(NextPermutation, WalksLexicographicallyAndWrapsRound)
 {
-    JobSeq16 seq = sequenceOf<JobSeq16>({0, 1, 2});
+    JobSequence seq = sequenceOf<JobSequence>({0, 1, 2});
     seq[3] = 77;  // beyond n
     const std::vector<std::vector<int>> expected = {{0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
     for (const auto& want : expected) {
@@ -127,14 +127,14 @@ TEST(NextPermutation, WalksLexicographicallyAndWrapsRound)
     EXPECT_EQ(firstNOf(seq, 3), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(seq[3], 77);
 
-    JobSeq16 one = sequenceOf<JobSeq16>({5});
+    JobSequence one = sequenceOf<JobSequence>({5});
     EXPECT_FALSE(nextPermutation(one, 1));
     EXPECT_EQ(one[0], 5);
 }
 
 TEST(NextPermutation, ComparesAsSignedValues)
 {
-    JobSeq16 seq = sequenceOf<JobSeq16>({-1, 3});
+    JobSequence seq = sequenceOf<JobSequence>({-1, 3});
     EXPECT_TRUE(nextPermutation(seq, 2));
     EXPECT_EQ(firstNOf(seq, 2), (std::vector<int>{3, -1}));
 }

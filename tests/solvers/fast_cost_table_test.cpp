@@ -88,7 +88,7 @@ TEST_F(FastCostTable, EvaluationHasTheBitsOfTheDirectEvaluation)
         ASSERT_TRUE(table.has_value());
         const int n = s.n;
         for (int trial = 0; trial < 300; ++trial) {
-            JobSeq16 seq = identitySequence<JobSeq16>();
+            JobSequence seq = identitySequence<JobSequence>();
             std::shuffle(seq.begin(), seq.begin() + n, g);
             if (trial % 3 == 0) {
                 // A repaired child may hold a job twice: the sums then go
@@ -103,7 +103,7 @@ TEST_F(FastCostTable, EvaluationHasTheBitsOfTheDirectEvaluation)
                 for (int v = 0; v < n; ++v) seq[v] = static_cast<std::int16_t>(largest);
             }
             Individual ind;
-            JobSeq32 seq32{};
+            HeuristicOrder seq32{};
             for (int v = 0; v < kMaxJobs; ++v) {
                 ind.genes[v] = static_cast<std::int8_t>(seq[v]);
                 seq32[v] = seq[v];
@@ -123,13 +123,13 @@ TEST_F(FastCostTable, WorkedValuesOfTheDefaultInstance)
 {
     struct Case {
         int n;
-        JobSeq16 seq;
+        JobSequence seq;
         float cmax;
     };
     const Case cases[] = {
-        {10, identitySequence<JobSeq16>(), 4591.52099609375f},
-        {10, sequenceOf<JobSeq16>({7, 1, 3, 4, 9, 2, 5, 0, 8, 6}), 4591.509765625f},
-        {20, identitySequence<JobSeq16>(), 8063.04248046875f},
+        {10, identitySequence<JobSequence>(), 4591.52099609375f},
+        {10, sequenceOf<JobSequence>({7, 1, 3, 4, 9, 2, 5, 0, 8, 6}), 4591.509765625f},
+        {20, identitySequence<JobSequence>(), 8063.04248046875f},
     };
     for (const Case& c : cases) {
         problem.n = c.n;
@@ -151,7 +151,7 @@ TEST_F(FastCostTable, OneSlotIsTheStepOfTheTable)
     const long double expected = static_cast<long double>(problem.a[4]) -
                                  learnsched::pow(5.0, static_cast<double>(problem.L[4]), nullptr) * static_cast<long double>(problem.b[4]);
     EXPECT_EQ(table->cost(5, 4), expected);
-    JobSeq16 seq = sequenceOf<JobSeq16>({4, 0, 1, 2, 3, 5});
+    JobSequence seq = sequenceOf<JobSequence>({4, 0, 1, 2, 3, 5});
     problem.n = 1;
     EXPECT_EQ(bitsOf(table->step(0.0f, 5, 4)), bitsOf(evaluateSequence(session, seq)));
 }

@@ -43,7 +43,7 @@ bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>
 struct WalkOutcome {
     std::vector<Individual> records;
     std::uint32_t random = 0;
-    JobSeq16 bestSeq{}, workSeq{};
+    JobSequence bestSeq{}, workSeq{};
     bool cancelled = false;
 };
 
@@ -164,8 +164,8 @@ TEST_F(FastWalk, SparsePassDownGivesTheDensePassesOrder)
             const ProblemState s = makeInstance(kind, n, g);
             const auto table = CostTable::build(s);
             if (!table) continue;
-            const FastEnumerationResult sparse = enumerateFast(*table);
-            const FastEnumerationResult dense = enumerateFast(*table, {}, 0);
+            const FastEnumerationResult sparse = enumerateBySets(*table);
+            const FastEnumerationResult dense = enumerateBySets(*table, {}, 0);
             const std::string what = kindName(kind) + ", n = " + std::to_string(n);
             EXPECT_EQ(std::bit_cast<std::uint32_t>(sparse.best), std::bit_cast<std::uint32_t>(dense.best)) << what;
             EXPECT_EQ(sparse.order, dense.order) << what;
@@ -195,7 +195,7 @@ TEST_F(FastWalk, TwoRunsOnTwoThreadsMatchTheRunsAlone)
     struct Outcome {
         std::vector<Individual> population;
         std::uint32_t random = 0;
-        JobSeq16 bestSeq{};
+        JobSequence bestSeq{};
         FastEnumerationResult optimum{};
     };
     auto run = [](ProblemState s, std::uint32_t state) {
@@ -211,7 +211,7 @@ TEST_F(FastWalk, TwoRunsOnTwoThreadsMatchTheRunsAlone)
                             });
         o.random = random.state();
         o.bestSeq = s.bestSeq;
-        o.optimum = enumerateFast(*table);
+        o.optimum = enumerateBySets(*table);
         return o;
     };
     const Outcome firstAlone = run(first, 11u);

@@ -84,7 +84,7 @@ TEST_F(SolverTest, SortByRatioExchangesOnlyStrictlyLowerKeys)
         std::array<float, kMaxJobs> keys{};
         std::fill(keys.begin(), keys.end(), 99.0f);
         std::copy(c.keys.begin(), c.keys.end(), keys.begin());
-        problem.heuristicSeq = identitySequence<JobSeq32>();
+        problem.heuristicSeq = identitySequence<HeuristicOrder>();
         sortByRatio(problem, keys);
         EXPECT_EQ(firstNOf(problem.heuristicSeq, 6), c.order);
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.begin() + 6));

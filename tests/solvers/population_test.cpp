@@ -150,13 +150,13 @@ TEST_F(SolverTest, InitialPopulationIsTheBlindWalk)
     for (int n : {6, 7, 10}) {
         SolverTest::fresh();
         problem.n = n;
-        problem.bestSeq = sequenceOf<JobSeq16>({});
+        problem.bestSeq = sequenceOf<JobSequence>({});
         std::vector<Individual> population(40);
         buildInitialPopulation(problem, session.random, population, Evaluator(problem));
 
         std::uint32_t state = kRandomStartState;
-        JobSeq16 accepted = identitySequence<JobSeq16>();
-        JobSeq16 trial{};
+        JobSequence accepted = identitySequence<JobSequence>();
+        JobSequence trial{};
         for (const Individual& r : population) {
             for (int d = 1; d < n; ++d) {
                 for (int i = 0; i + d < n; ++i) {
@@ -185,9 +185,9 @@ TEST_F(SolverTest, RecordZeroIsItsWalkWithTheEndsExchanged)
     buildInitialPopulation(problem, session.random, population, Evaluator(problem));
     // bestSeq before the last trial, with slots 0 and 5 exchanged, is the
     // genes; bestSeq after it is either that (accepted) or unchanged.
-    JobSeq16 genes16{};
+    JobSequence genes16{};
     for (int j = 0; j < 6; ++j) genes16[j] = population[0].genes[j];
-    JobSeq16 unswapped = genes16;
+    JobSequence unswapped = genes16;
     std::swap(unswapped[0], unswapped[5]);
     const std::vector<int> best = firstNOf(problem.bestSeq, 6);
     EXPECT_TRUE(best == firstNOf(genes16, 6) || best == firstNOf(unswapped, 6));

@@ -216,10 +216,10 @@ TEST_F(SimdKernels, WholeEnumerationsAndTheirProgressAreTheSameAtEveryLevel)
         ASSERT_TRUE(table.has_value());
         std::vector<std::int64_t> plainReports;
         const FastEnumerationResult plain =
-            enumerateFast(*table, [&](std::int64_t d, std::int64_t) { return plainReports.push_back(d), true; });
+            enumerateBySets(*table, [&](std::int64_t d, std::int64_t) { return plainReports.push_back(d), true; });
         for (SimdLevel level : supportedLevels()) {
             std::vector<std::int64_t> reports;
-            const FastEnumerationResult fast = enumerateFast(
+            const FastEnumerationResult fast = enumerateBySets(
                 *CostTable::build(s, kernelsOf(level)),
                 [&](std::int64_t d, std::int64_t) { return reports.push_back(d), true; });
             EXPECT_EQ(std::bit_cast<std::uint32_t>(fast.best), std::bit_cast<std::uint32_t>(plain.best))

@@ -38,7 +38,7 @@ struct Charts : learnsched::testing::FormTest {
 // the machine never idles, so each bar starts where the one before it
 // ended, the first at 0, and the last one ends at the order's Cmax to the
 // last bit.
-void expectBarsFollowTheEvaluation(const ProblemState& s, const JobSeq16& seq)
+void expectBarsFollowTheEvaluation(const ProblemState& s, const JobSequence& seq)
 {
     const std::vector<GanttBar> bars = ganttBars(instanceOf(s), chartOrderOf(seq), nullptr);
     ASSERT_EQ(bars.size(), static_cast<std::size_t>(s.n));
@@ -64,7 +64,7 @@ void expectBarsFollowTheEvaluation(const ProblemState& s, const JobSeq16& seq)
 
 TEST_F(Charts, GanttBarsOfTheWorkedExamples)
 {
-    JobSeq16 seq = identitySequence<JobSeq16>();
+    JobSequence seq = identitySequence<JobSequence>();
     std::vector<GanttBar> bars = ganttBars(instanceOf(problem), chartOrderOf(seq), nullptr);
     ASSERT_EQ(bars.size(), 10u);
     EXPECT_EQ(bars.back().end, 4591.52099609375f);
@@ -76,7 +76,7 @@ TEST_F(Charts, GanttBarsOfTheWorkedExamples)
     EXPECT_EQ(ganttBars(instanceOf(problem), chartOrderOf(seq), nullptr).back().end, 4591.509765625f);
 
     problem.n = 20;
-    seq = identitySequence<JobSeq16>();
+    seq = identitySequence<JobSequence>();
     EXPECT_EQ(ganttBars(instanceOf(problem), chartOrderOf(seq), nullptr).back().end, 8063.04248046875f);
     expectBarsFollowTheEvaluation(problem, seq);
 }
@@ -90,7 +90,7 @@ TEST_F(Charts, GanttBarsFollowTheEvaluationOnDrawnInstances)
             type(FieldId::MaskEdit1, std::to_string(n));
             for (int k = 0; k < 5; ++k) {
                 form.losujClick();
-                JobSeq16 seq = identitySequence<JobSeq16>();
+                JobSequence seq = identitySequence<JobSequence>();
                 for (int v = n - 1; v > 0; --v) std::swap(seq[v], seq[session.random.next15() % (v + 1)]);
                 SCOPED_TRACE("preset " + std::to_string(preset) + ", n " + std::to_string(n));
                 expectBarsFollowTheEvaluation(problem, seq);
@@ -105,7 +105,7 @@ TEST_F(Charts, GanttBarsOfUnusualJobs)
     // it starts. e = 0 with L > 0 in slot 0: P = 0, exactly a.
     problem.a[0] = 0.0f;
     problem.e[1] = 0;
-    JobSeq16 seq = identitySequence<JobSeq16>();
+    JobSequence seq = identitySequence<JobSequence>();
     std::swap(seq[0], seq[1]);
     const std::vector<GanttBar> bars = ganttBars(instanceOf(problem), chartOrderOf(seq), nullptr);
     EXPECT_EQ(bars[0].job, 1);
@@ -127,7 +127,7 @@ TEST_F(Charts, GanttBarsOfUnusualJobs)
     EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
 
     // Slots n..19 are never read; an index outside the jobs ends the bars.
-    ChartOrder order = chartOrderOf(identitySequence<JobSeq16>());
+    ChartOrder order = chartOrderOf(identitySequence<JobSequence>());
     order[12] = 99;
     EXPECT_EQ(ganttBars(instanceOf(problem), order, nullptr).size(), 10u);
     order[3] = -1;

@@ -321,7 +321,7 @@ TEST_F(Form, ComputeErrorsKeepWhatWasShown)
     // A pool the population cannot hold (lowered after the pool was left):
     // the whole command is refused before anything changes.
     type(FieldId::los, "2000");
-    const JobSeq16 best = {3, 2, 1};
+    const JobSequence best = {3, 2, 1};
     problem.bestSeq = best;
     form.Button1Click();
     ASSERT_EQ(sink.errors.size(), 1u);

@@ -54,11 +54,11 @@ TEST(ResultTexts, EachMethodsFieldsInTheOrderWritten)
     const std::vector<int> d1 = {4, 1, 2, 3, 0, 5}, d2 = {1, 3, 4, 2, 0, 5}, d3 = {7, 1, 2, 3, 4, 5, 6, 0, 8, 9};
     const std::vector<int> e7 = {1, 3, 4, 2, 0, 5, 6};
     const Case cases[] = {
-        {"heuristic, n = 6", heuristicTexts({2571.742431640625f, sequence<JobSeq32>(h6)}, 6),
+        {"heuristic, n = 6", heuristicTexts({2571.742431640625f, sequence<HeuristicOrder>(h6)}, 6),
          {{F::HCmax, "2571.74243164063"}, {F::wynikh, ""}, {F::wynikh, joined("", h6)}}},
-        {"heuristic, n = 10", heuristicTexts({4591.509765625f, sequence<JobSeq32>(h10)}, 10),
+        {"heuristic, n = 10", heuristicTexts({4591.509765625f, sequence<HeuristicOrder>(h10)}, 10),
          {{F::HCmax, "4591.509765625"}, {F::wynikh, ""}, {F::wynikh, "  7  1  3  4  9  2  5  0  8  6"}}},
-        {"heuristic, n = 20", heuristicTexts({8063.01025390625f, sequence<JobSeq32>(h20)}, 20),
+        {"heuristic, n = 20", heuristicTexts({8063.01025390625f, sequence<HeuristicOrder>(h20)}, 20),
          {{F::HCmax, "8063.01025390625"}, {F::wynikh, ""}, {F::wynikh, joined("", h20)}}},
         {"descent, a lower trial", descentTexts({2571.7431640625f, sequence<Genes>(d1)}, 6),
          {{F::wynikhg, ""}, {F::SGCmax, "2571.7431640625"}, {F::wynikhg, joined("", d1)}}},
@@ -68,10 +68,10 @@ TEST(ResultTexts, EachMethodsFieldsInTheOrderWritten)
          {{F::wynikhg, ""}, {F::SGCmax, "4591.51318359375"}, {F::wynikhg, joined("", d3)}}},
         {"descent, every trial worse", descentTexts({2000.0f, sequence<Genes>({0, 1, 2, 3, 4, 5})}, 6),
          {{F::wynikhg, ""}, {F::SGCmax, "2000"}, {F::wynikhg, "  0  1  2  3  4  5"}}},
-        {"enumeration, n = 6", enumerationTexts({2571.742431640625f, sequence<JobSeq16>(d2), kRunTime, 720}, 6),
+        {"enumeration, n = 6", enumerationTexts({2571.742431640625f, sequence<JobSequence>(d2), kRunTime, 720}, 6),
          {{F::TimeClockPZ, "1.21799999924004"}, {F::wynikpz, ""}, {F::PZCmax, "2571.74243164063"},
           {F::wynikpz, joined("", d2)}}},
-        {"enumeration, n = 7", enumerationTexts({3021.64013671875f, sequence<JobSeq16>(e7), kRunTime, 5040}, 7),
+        {"enumeration, n = 7", enumerationTexts({3021.64013671875f, sequence<JobSequence>(e7), kRunTime, 5040}, 7),
          {{F::TimeClockPZ, "1.21799999924004"}, {F::wynikpz, ""}, {F::PZCmax, "3021.64013671875"},
           {F::wynikpz, joined("", e7)}}},
     };

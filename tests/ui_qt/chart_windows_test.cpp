@@ -36,6 +36,7 @@
 #include "ui/qt/chart_windows.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/message_boxes.h"
+#include "ui/qt/text.h"
 #include "trace_of_run.h"
 
 using namespace learnsched;
@@ -51,7 +52,7 @@ public:
     std::vector<QString> shown;
 };
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using learnsched::qt::q;
 
 }  // namespace
 
@@ -96,7 +97,7 @@ private:
         ChartResults results;
         results.enumerated = true;
         results.enumerationInstance = instanceOf(problem());
-        results.optimum.order = chartOrderOf(identitySequence<JobSeq16>());
+        results.optimum.order = chartOrderOf(identitySequence<JobSequence>());
         charts().scheduleAction()->trigger();
         qt::ScheduleWindow* schedule = charts().scheduleWindow();
         schedule->setResults(results);
@@ -373,7 +374,7 @@ private slots:
         ChartResults results;
         results.computed = true;
         results.computeInstance = instanceOf(problem());
-        const ChartOrder identity = chartOrderOf(identitySequence<JobSeq16>());
+        const ChartOrder identity = chartOrderOf(identitySequence<JobSequence>());
         results.heuristic.order = results.genetic.order = results.hybrid.order = results.optimum.order = identity;
         results.enumerated = true;
         results.enumerationInstance = results.computeInstance;

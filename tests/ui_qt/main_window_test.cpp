@@ -44,6 +44,7 @@
 #include "ui/qt/main_window.h"
 #include "ui/qt/message_boxes.h"
 #include "ui/qt/progress_dialog.h"
+#include "ui/qt/text.h"
 
 using namespace learnsched;
 using learnsched::qt::MainWindow;
@@ -98,7 +99,7 @@ public:
     std::vector<std::string> errors;
 };
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using learnsched::qt::q;
 
 const FieldId kButton1Fields[] = {FieldId::HCmax, FieldId::wynikh, FieldId::wynikAG, FieldId::GCmax,
                                   FieldId::wynik1, FieldId::G2Cmax, FieldId::wynik2, FieldId::G3Cmax,

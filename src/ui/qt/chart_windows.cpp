@@ -28,12 +28,11 @@
 #include "model/number_text.h"
 #include "model/power.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/text.h"
 
 namespace learnsched::qt {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The folder of the last picture saved, for the next "Zapisz jako…".
 QString& lastFolder()

@@ -22,12 +22,11 @@
 #include "ui/qt/command_runner.h"
 #include "ui/qt/message_boxes.h"
 #include "ui/qt/progress_dialog.h"
+#include "ui/qt/text.h"
 
 namespace learnsched::qt {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Whether the whole text fits into the line edit's visible area.
 bool textFits(const QLineEdit* e, const QString& text)
