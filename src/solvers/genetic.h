@@ -8,7 +8,7 @@
 //
 // Every function works on the record it is given (the instance, the run
 // parameters and the shared sequences of one computation) and draws from
-// the stream it is given; none reads the process-wide state.
+// the stream it is given, and keeps nothing between calls.
 #pragma once
 
 #include <array>

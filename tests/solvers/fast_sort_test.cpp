@@ -40,15 +40,6 @@ std::vector<Individual> tagged(const std::vector<float>& cmax)
     return p;
 }
 
-bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>& y)
-{
-    if (x.size() != y.size()) return false;
-    for (std::size_t k = 0; k < x.size(); ++k)
-        if (x[k].genes != y[k].genes || std::bit_cast<std::uint32_t>(x[k].cmax) != std::bit_cast<std::uint32_t>(y[k].cmax))
-            return false;
-    return true;
-}
-
 // Sorts copies with both sorts over lo..hi and compares whole records,
 // everything outside the range included.
 void expectSameArrangement(const std::vector<float>& cmax, std::int32_t lo, std::int32_t hi, const std::string& what)

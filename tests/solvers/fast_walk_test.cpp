@@ -29,15 +29,6 @@ namespace {
 
 using FastWalk = SolverTest;
 
-bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>& y)
-{
-    if (x.size() != y.size()) return false;
-    for (std::size_t k = 0; k < x.size(); ++k)
-        if (x[k].genes != y[k].genes || std::bit_cast<std::uint32_t>(x[k].cmax) != std::bit_cast<std::uint32_t>(y[k].cmax))
-            return false;
-    return true;
-}
-
 // What a walk leaves: the records, the stream, both shared sequences (all
 // 20 slots), and whether it was cancelled.
 struct WalkOutcome {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -64,6 +65,17 @@ public:
     // -1: never; k: cancel once more than k progress calls have arrived.
     int cancelFromProgressCall = -1;
 };
+
+// Whether two populations hold the same records in the same order, genes
+// and cmax bit for bit.
+inline bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>& y)
+{
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        if (x[k].genes != y[k].genes || std::bit_cast<std::uint32_t>(x[k].cmax) != std::bit_cast<std::uint32_t>(y[k].cmax))
+            return false;
+    return true;
+}
 
 // Whether two outputs were handed the same results in the same order, bit
 // for bit; the genetic algorithm's time is compared only when asked.
