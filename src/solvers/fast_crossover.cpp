@@ -48,7 +48,7 @@ GeneLanes blended(const GeneLanes& x, const GeneLanes& y, const GeneLanes& where
 // own[k] and follows the ascending pass over the segment, for every k at
 // once; then the brought-in genes other[k] are replaced, k ascending, in
 // the lanes the repair scans cover.
-Genes child(const GeneLanes& own, const GeneLanes& other, const Genes& ownGenes, const Genes& otherGenes,
+inline Genes child(const GeneLanes& own, const GeneLanes& other, const Genes& ownGenes, const Genes& otherGenes,
             const GeneLanes& inside, const GeneLanes& outside, int cutStart, int cutEnd)
 {
     const GeneLanes every{_mm_set1_epi8(-1), _mm_set1_epi8(-1)};
@@ -60,11 +60,11 @@ Genes child(const GeneLanes& own, const GeneLanes& other, const Genes& ownGenes,
 
     GeneLanes result = blended(own, other, inside);
     for (int k = cutStart; k < cutEnd; ++k) result = replaced(result, outside, otherGenes[k], mappedLanes[k]);
-    alignas(16) std::int8_t lanes[32];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), result.low);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 16), result.high);
+    // Genes 0..15 from the low lanes, 16..19 from the first four high ones.
     Genes g;
-    std::memcpy(g.data(), lanes, sizeof(Genes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g.data()), result.low);
+    const std::int32_t high = _mm_cvtsi128_si32(result.high);
+    std::memcpy(g.data() + 16, &high, 4);
     return g;
 }
 
