@@ -37,7 +37,6 @@ double threadMillis()
 class GapRecorder final : public CommandOutput {
 public:
     explicit GapRecorder(double stopAfterSeconds = 0) : stopAfter_(stopAfterSeconds) {}
-    void setText(ResultField, const std::string&) override {}
     void powReport(const std::string&) override {}
     void progress(Phase phase, std::int64_t done, std::int64_t total) override
     {
@@ -97,7 +96,7 @@ static void BM_CancelGapsOfTheFirstCommand(benchmark::State& st)
         s.populationSize = static_cast<std::int32_t>(st.range(0));
         RandomStream random;
         GapRecorder out;
-        computeOn(s, random, out);
+        computeOn(s, random, learnsched::MillisecondClock(), out);
         for (const auto& [phase, ms] : out.worst) st.counters[phase + "_ms"] = ms;
     }
 }
@@ -112,7 +111,7 @@ static void BM_CancelGapsOfTheEnumerations(benchmark::State& st)
             if (!fast) s.e[0] = 0;  // no cost table: the reference search
             GapRecorder out(fast ? 0 : 3.0);
             try {
-                enumerateOn(s, out);
+                enumerateOn(s, learnsched::MillisecondClock(), out, nullptr);
             } catch (const CommandCancelled&) {
             }
             for (const auto& [phase, ms] : out.worst) st.counters[phase + "_ms"] = ms;
@@ -160,7 +159,7 @@ static void BM_CancelGapsByPiece(benchmark::State& st)
             out.progress(Phase::GeneticAlgorithm, 1, 1);
             out.cancelRequested();
             CancelPoll poll(&out);
-            evolveGeneration(s, random, population.records(), fast, &sorter, &poll);
+            evolveGeneration(s, random, population.records(), fast, GeneticParts::production(), &sorter, &poll);
             out.cancelRequested();
             st.counters["generation_ms"] = out.worst["generations"];
         }

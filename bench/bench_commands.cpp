@@ -14,6 +14,7 @@
 #include "model/float_errors.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
+#include "model/session.h"
 #include "solvers/commands.h"
 #include "solvers/compute.h"
 #include "solvers/descent.h"
@@ -24,29 +25,30 @@
 using namespace learnsched;
 
 namespace {
-void freshStart(int n)
+// A freshly started program's session with n jobs.
+void freshStart(Session& session, int n)
 {
-    problem = ProblemState{};
-    problem.n = n;
-    setRandomState(kRandomStartState);
+    session = Session{};
+    session.problem.n = n;
 }
 
 // The first command with the reference evaluation and the reference sort
 // throughout: what the command did before the fast paths.
-float referenceComputeCommand(CommandOutput& out)
+float referenceComputeCommand(Session& session, CommandOutput& out)
 {
-    return computeOn(problem, processRandom(), out, GeneticParts::Reference).descent.value;
+    return computeOn(session.problem, session.random, session.clock, out, GeneticParts::reference()).descent.value;
 }
 }  // namespace
 
 static void BM_ComputeLiteral(benchmark::State& st)
 {
     DiscardOutput out;
+    Session session;
     for (auto _ : st) {
         st.PauseTiming();
-        freshStart(static_cast<int>(st.range(0)));
+        freshStart(session, static_cast<int>(st.range(0)));
         st.ResumeTiming();
-        const float v = referenceComputeCommand(out);
+        const float v = referenceComputeCommand(session, out);
         benchmark::DoNotOptimize(v);
     }
 }
@@ -55,11 +57,12 @@ BENCHMARK(BM_ComputeLiteral)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 static void BM_ComputeCommand(benchmark::State& st)
 {
     DiscardOutput out;
+    Session session;
     for (auto _ : st) {
         st.PauseTiming();
-        freshStart(static_cast<int>(st.range(0)));
+        freshStart(session, static_cast<int>(st.range(0)));
         st.ResumeTiming();
-        const ComputeResult r = computeCommand(out);
+        const ComputeResult r = computeCommand(session, out);
         benchmark::DoNotOptimize(r.descent.value);
         st.counters["SGCmax"] = r.descent.value;
     }
@@ -71,22 +74,23 @@ BENCHMARK(BM_ComputeCommand)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 // literal run of the first takes about a minute (its quicksort is
 // quadratic on the nearly sorted population); the second's would take
 // hours and is left out.
-static void largePopulation(int population, int pool, int generations)
+static void largePopulation(Session& session, int population, int pool, int generations)
 {
-    freshStart(20);
-    problem.populationSize = population;
-    problem.parentPoolSize = pool;
-    problem.generationCount = generations;
+    freshStart(session, 20);
+    session.problem.populationSize = population;
+    session.problem.parentPoolSize = pool;
+    session.problem.generationCount = generations;
 }
 
 static void BM_ComputeLiteralLargePopulation(benchmark::State& st)
 {
     DiscardOutput out;
+    Session session;
     for (auto _ : st) {
         st.PauseTiming();
-        largePopulation(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)), static_cast<int>(st.range(2)));
+        largePopulation(session, static_cast<int>(st.range(0)), static_cast<int>(st.range(1)), static_cast<int>(st.range(2)));
         st.ResumeTiming();
-        benchmark::DoNotOptimize(referenceComputeCommand(out));
+        benchmark::DoNotOptimize(referenceComputeCommand(session, out));
     }
 }
 BENCHMARK(BM_ComputeLiteralLargePopulation)->Args({100000, 20000, 20})->Iterations(1)->Unit(benchmark::kSecond);
@@ -94,11 +98,12 @@ BENCHMARK(BM_ComputeLiteralLargePopulation)->Args({100000, 20000, 20})->Iteratio
 static void BM_ComputeCommandLargePopulation(benchmark::State& st)
 {
     DiscardOutput out;
+    Session session;
     for (auto _ : st) {
         st.PauseTiming();
-        largePopulation(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)), static_cast<int>(st.range(2)));
+        largePopulation(session, static_cast<int>(st.range(0)), static_cast<int>(st.range(1)), static_cast<int>(st.range(2)));
         st.ResumeTiming();
-        const ComputeResult r = computeCommand(out);
+        const ComputeResult r = computeCommand(session, out);
         benchmark::DoNotOptimize(r.descent.value);
     }
     // What the run holds per record: the record and the sorter's storage.
@@ -117,9 +122,10 @@ BENCHMARK(BM_ComputeCommandLargePopulation)
 static void BM_EnumerationLiteral(benchmark::State& st)
 {
     DiscardOutput out;
-    freshStart(static_cast<int>(st.range(0)));
+    Session session;
+    freshStart(session, static_cast<int>(st.range(0)));
     for (auto _ : st) {
-        const EnumerationResult r = enumerateReference(problem, out);
+        const EnumerationResult r = enumerateReference(session.problem, session.clock, out, nullptr);
         benchmark::DoNotOptimize(r.value);
         st.counters["orders/s"] =
             benchmark::Counter(static_cast<double>(r.iterations), benchmark::Counter::kIsIterationInvariantRate);
@@ -132,9 +138,10 @@ BENCHMARK(BM_EnumerationLiteral)->Arg(8)->Arg(9)->Arg(10)->Iterations(1)->Unit(b
 static void BM_EnumerationCommand(benchmark::State& st)
 {
     DiscardOutput out;
-    freshStart(static_cast<int>(st.range(0)));
+    Session session;
+    freshStart(session, static_cast<int>(st.range(0)));
     for (auto _ : st) {
-        const EnumerationResult r = enumerationCommand(out);
+        const EnumerationResult r = enumerationCommand(session, out);
         benchmark::DoNotOptimize(r.value);
     }
 }
@@ -149,19 +156,20 @@ static void BM_TraceOverhead(benchmark::State& st)
 {
     using Clock = std::chrono::steady_clock;
     DiscardOutput out;
+    Session session;
     double runSeconds = 0, traceSeconds = 0;
     for (auto _ : st) {
-        freshStart(static_cast<int>(st.range(0)));
-        problem.populationSize = static_cast<std::int32_t>(st.range(1));
-        problem.parentPoolSize = problem.populationSize / 5;
-        const ProblemState start = problem;
+        freshStart(session, static_cast<int>(st.range(0)));
+        session.problem.populationSize = static_cast<std::int32_t>(st.range(1));
+        session.problem.parentPoolSize = session.problem.populationSize / 5;
+        const ProblemState start = session.problem;
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(computeOn(problem, processRandom(), out).descent.value);
+        benchmark::DoNotOptimize(computeOn(session.problem, session.random, session.clock, out).descent.value);
         runSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
 
-        problem = start;
-        setRandomState(kRandomStartState);
-        computeOn(problem, processRandom(), out, GeneticParts::Production,
+        session.problem = start;
+        session.random = RandomStream();
+        computeOn(session.problem, session.random, session.clock, out, GeneticParts::production(),
                   [&](std::int32_t generation, std::span<const Individual> records) {
                       const auto t = Clock::now();
                       benchmark::DoNotOptimize(tracePoint(records, generation));

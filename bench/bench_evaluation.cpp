@@ -4,17 +4,18 @@
 
 #include "model/evaluation.h"
 #include "model/problem_state.h"
+#include "model/session.h"
 
 using namespace learnsched;
 
 static void BM_EvaluateSequence(benchmark::State& st)
 {
-    problem = ProblemState{};
-    problem.n = static_cast<int>(st.range(0));
-    JobSeq16 seq = identitySequence<JobSeq16>();
+    Session session;
+    session.problem.n = static_cast<int>(st.range(0));
+    JobSequence seq = identitySequence<JobSequence>();
     for (auto _ : st) {
         benchmark::DoNotOptimize(seq);
-        benchmark::DoNotOptimize(evaluateSequence(seq));
+        benchmark::DoNotOptimize(evaluateSequence(session, seq));
     }
     st.counters["evaluations/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
@@ -22,13 +23,13 @@ BENCHMARK(BM_EvaluateSequence)->Arg(10)->Arg(20);
 
 static void BM_EvaluateIndividual(benchmark::State& st)
 {
-    problem = ProblemState{};
-    problem.n = static_cast<int>(st.range(0));
+    Session session;
+    session.problem.n = static_cast<int>(st.range(0));
     Individual ind;
     for (int v = 0; v < kMaxJobs; ++v) ind.genes[v] = static_cast<std::int8_t>(kMaxJobs - 1 - v);
     for (auto _ : st) {
         benchmark::DoNotOptimize(ind);
-        benchmark::DoNotOptimize(evaluateIndividual(ind));
+        benchmark::DoNotOptimize(evaluateIndividual(session, ind));
     }
     st.counters["evaluations/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }

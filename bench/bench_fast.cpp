@@ -27,15 +27,18 @@
 #include <vector>
 
 #include "model/evaluation.h"
+#include "model/generator_ranges.h"
 #include "model/problem_state.h"
+#include "model/session.h"
 #include "model/random_source.h"
 #include "solvers/commands.h"
 #include "solvers/cost_table.h"
 #include "solvers/enumeration.h"
 #include "solvers/fast_enumeration.h"
 #include "solvers/fast_sort.h"
+#include "solvers/fast_walk.h"
 #include "solvers/genetic.h"
-#include "solvers/simd_level.h"
+#include "solvers/kernels.h"
 
 using namespace learnsched;
 
@@ -72,18 +75,11 @@ void reportRatio(benchmark::State& st, const std::string& key, double seconds)
     st.counters["x_literal"] = it == literalSeconds().end() || own <= 0 ? 0.0 : it->second / own;
 }
 
-struct Preset {
-    std::int32_t aMax;
-    float bMax;
-    std::int32_t eMax;
-    float LMax;
-};
-constexpr Preset kPresets[4] = {{500, 0.1f, 10, 2.0f}, {500, 0.05f, 100, 1.0f}, {1000, 0.001f, 4, 4.0f},
-                                {10, 0.1f, 10, 0.1f}};
-
-// Jobs 0..n-1 drawn as the draw button draws them, from a private generator.
-ProblemState drawnInstance(int n, const Preset& p, std::uint32_t seed)
+// Jobs 0..n-1 drawn within the ranges of preset 1..4, from a private
+// generator.
+ProblemState drawnInstance(int n, int preset, std::uint32_t seed)
 {
+    const GeneratorRanges p = rangesOfPreset(preset);
     std::mt19937 g(seed);
     auto r = [&g] { return static_cast<std::int32_t>(g() & 0x7FFFu); };
     ProblemState s;
@@ -99,30 +95,32 @@ ProblemState drawnInstance(int n, const Preset& p, std::uint32_t seed)
 
 // ------------------------------------------------------------- evaluation
 
-std::vector<JobSeq16> randomOrders(int n, int count)
+std::vector<JobSequence> randomOrders(int n, int count)
 {
     std::mt19937 g(42);
-    std::vector<JobSeq16> orders(static_cast<std::size_t>(count), identitySequence<JobSeq16>());
-    for (JobSeq16& s : orders) std::shuffle(s.begin(), s.begin() + n, g);
+    std::vector<JobSequence> orders(static_cast<std::size_t>(count), identitySequence<JobSequence>());
+    for (JobSequence& s : orders) std::shuffle(s.begin(), s.begin() + n, g);
     return orders;
 }
 
 void BM_Evaluation_Literal(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
-    const std::vector<JobSeq16> orders = randomOrders(problem.n, 1024);
+    const std::vector<JobSequence> orders = randomOrders(problem.n, 1024);
     std::size_t k = 0;
     Stopwatch clock;
-    for (auto _ : st) benchmark::DoNotOptimize(evaluateSequence(orders[k++ & 1023]));
+    for (auto _ : st) benchmark::DoNotOptimize(evaluateSequence(session, orders[k++ & 1023]));
     recordLiteral("evaluation/" + std::to_string(problem.n), clock.seconds(), st.iterations());
 }
 
 void BM_Evaluation_Table(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
-    const std::vector<JobSeq16> orders = randomOrders(problem.n, 1024);
+    const std::vector<JobSequence> orders = randomOrders(problem.n, 1024);
     const auto table = CostTable::build(problem);
     std::size_t k = 0;
     Stopwatch clock;
@@ -133,7 +131,7 @@ void BM_Evaluation_Table(benchmark::State& st)
 // The table is built once per command: its cost on its own.
 void BM_CostTable_Build(benchmark::State& st)
 {
-    const ProblemState s = drawnInstance(20, kPresets[st.range(0)], 5);
+    const ProblemState s = drawnInstance(20, static_cast<int>(st.range(0)) + 1, 5);
     for (auto _ : st) benchmark::DoNotOptimize(CostTable::build(s));
     st.SetLabel("n = 20, preset par" + std::to_string(st.range(0) + 1));
 }
@@ -143,23 +141,25 @@ void BM_CostTable_Build(benchmark::State& st)
 void BM_Enumeration_Literal(benchmark::State& st)
 {
     DiscardOutput out;
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
     Stopwatch clock;
-    for (auto _ : st) benchmark::DoNotOptimize(enumerateReference(problem, out).value);
+    for (auto _ : st) benchmark::DoNotOptimize(enumerateReference(problem, session.clock, out, nullptr).value);
     recordLiteral("enumeration/" + std::to_string(problem.n), clock.seconds(), st.iterations());
 }
 
 void BM_Enumeration_Fast(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(st.range(0));
     // Table and search together: both belong to one command.
     Stopwatch clock;
     FastEnumerationResult r;
     for (auto _ : st) {
         const auto table = CostTable::build(problem);
-        r = enumerateFast(*table);
+        r = enumerateBySets(*table);
         benchmark::DoNotOptimize(std::as_const(r.best));
     }
     reportRatio(st, "enumeration/" + std::to_string(problem.n), clock.seconds());
@@ -168,7 +168,7 @@ void BM_Enumeration_Fast(benchmark::State& st)
     if (problem.n <= 10) {
         // The literal answer, for the record: it must be the same.
         DiscardOutput out;
-        const EnumerationResult literal = enumerateReference(problem, out);
+        const EnumerationResult literal = enumerateReference(problem, session.clock, out, nullptr);
         if (literal.value != r.best ||
             !std::equal(r.order.begin(), r.order.begin() + problem.n, literal.order.begin()))
             st.SkipWithError("differs from the literal search");
@@ -179,7 +179,7 @@ void BM_Enumeration_Fast_Preset(benchmark::State& st)
 {
     const int preset = static_cast<int>(st.range(0));
     const std::uint32_t seed = static_cast<std::uint32_t>(st.range(1));
-    const ProblemState s = drawnInstance(20, kPresets[preset], seed);
+    const ProblemState s = drawnInstance(20, preset + 1, seed);
     FastEnumerationResult r;
     for (auto _ : st) {
         const auto table = CostTable::build(s);
@@ -187,7 +187,7 @@ void BM_Enumeration_Fast_Preset(benchmark::State& st)
             st.SkipWithError("the fast path does not apply");
             break;
         }
-        r = enumerateFast(*table);
+        r = enumerateBySets(*table);
         benchmark::DoNotOptimize(std::as_const(r.best));
     }
     st.SetLabel("n = 20, preset par" + std::to_string(preset + 1));
@@ -208,18 +208,17 @@ const std::vector<Individual>& population(std::int32_t size, int generations)
     static std::map<std::pair<std::int32_t, int>, std::vector<Individual>> cache;
     auto it = cache.find({size, generations});
     if (it != cache.end()) return it->second;
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = 20;
     problem.populationSize = size;
     problem.parentPoolSize = 1000;  // the default pool, whatever the size
-    setRandomState(kRandomStartState);
     std::vector<Individual> p(static_cast<std::size_t>(size));
-    buildInitialPopulation(problem, processRandom(), p, Evaluator(problem));
+    buildInitialPopulation(problem, session.random, p, Evaluator(problem));
     FastPopulationSorter sorter;
     for (int generation = 1; generation <= generations; ++generation) {
         sorter.sort(p, 0, size - 1);
-        PmxSegments segments;
-        for (std::int32_t pair = 0; pair < problem.parentPoolSize / 2; ++pair) breedPair(problem, processRandom(), p, pair, segments, Evaluator(problem));
+        breedGeneration(problem, session.random, p, Evaluator(problem));
     }
     return cache.emplace(std::make_pair(size, generations), std::move(p)).first->second;
 }
@@ -277,15 +276,17 @@ bool skipUnsupported(benchmark::State& st, SimdLevel level)
 // The pass up of 20 jobs alone, by level; range(0) = -1: the plain pass.
 void BM_PassUp(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = 20;
-    const auto table = CostTable::build(problem);
     const std::optional<SimdLevel> level =
         st.range(0) < 0 ? std::nullopt : std::optional<SimdLevel>(kLevels[st.range(0)]);
     if (level && skipUnsupported(st, *level)) return;
+    // (The portable level's table has no pass-up kernel: the plain pass.)
+    const auto table = CostTable::build(problem, kernelsOf(level.value_or(SimdLevel::Portable)));
     Stopwatch clock;
     for (auto _ : st) {
-        const EnumerationPassUp r = enumerationPassUp(*table, level);
+        const EnumerationPassUp r = enumerationPassUp(*table);
         benchmark::DoNotOptimize(r.best.back());
     }
     if (!level)
@@ -299,7 +300,8 @@ void BM_PassUp(benchmark::State& st)
 // evaluated through the table), by level; range(0) = -1: the reference walk.
 void BM_InitialWalk(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = 20;
     const auto table = CostTable::build(problem);
     const Evaluator evaluate(problem, &*table);
@@ -314,7 +316,7 @@ void BM_InitialWalk(benchmark::State& st)
         if (reference)
             buildInitialPopulation(s, random, population, evaluate);
         else
-            buildInitialPopulationFast(s, random, population, evaluate, nullptr, level);
+            buildInitialPopulationFast(s, random, population, evaluate, nullptr, kernelsOf(level));
         benchmark::DoNotOptimize(population.back().cmax);
     }
     if (reference)
@@ -328,14 +330,14 @@ void BM_InitialWalk(benchmark::State& st)
 // evaluations of four), against eight one at a time.
 void BM_EvaluateEight(benchmark::State& st)
 {
-    problem = ProblemState{};
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = 20;
-    auto table = CostTable::build(problem);
     const bool single = st.range(0) < 0;
     const SimdLevel level = single ? SimdLevel::Portable : kLevels[st.range(0)];
     if (!single && skipUnsupported(st, level)) return;
-    table->useSimdLevel(level);
-    const std::vector<JobSeq16> orders = randomOrders(20, 1024);
+    const auto table = CostTable::build(problem, kernelsOf(level));
+    const std::vector<JobSequence> orders = randomOrders(20, 1024);
     std::vector<Individual> records(1024);
     for (std::size_t k = 0; k < records.size(); ++k)
         for (int j = 0; j < 20; ++j) records[k].genes[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(orders[k][static_cast<std::size_t>(j)]);

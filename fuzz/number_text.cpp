@@ -52,8 +52,8 @@ int decimalExponent(long double x)
 
 void check(long double x, char separator, std::string_view input)
 {
-    learnsched::setDecimalSeparator(separator);
-    const std::string text = learnsched::numberText(x);
+    const learnsched::NumberFormat format{separator};
+    const std::string text = learnsched::numberText(x, format);
     const std::string what = " in \"" + text + "\" (separator '" + separator + "')";
 
     if (std::isnan(x)) {
@@ -111,7 +111,7 @@ void check(long double x, char separator, std::string_view input)
     if (exponentForm && std::abs(printedExponent) >= 500) {
         // Too far out to type back: the parse refuses the exponent.
         try {
-            (void)learnsched::parseFloat(text);
+            (void)learnsched::parseFloat(text, format);
         } catch (const ConversionError& e) {
             learnsched::fuzz::checkConversionError(e, ConversionKind::Float, text);
             return;
@@ -121,7 +121,7 @@ void check(long double x, char separator, std::string_view input)
 
     long double back = 0;
     try {
-        back = learnsched::parseFloat(text);
+        back = learnsched::parseFloat(text, format);
     } catch (const std::exception& e) {
         fail(std::string("does not read back: ") + e.what() + what, input);
     }
@@ -155,6 +155,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (exponentBits & 0x8000) x = -x;
     }
     check(x, separator, input);
-    learnsched::setDecimalSeparator('.');
     return 0;
 }

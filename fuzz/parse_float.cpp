@@ -72,7 +72,7 @@ std::optional<std::string> referenceNotation(std::string_view t, char separator)
 
 void check(std::string_view text, char separator)
 {
-    learnsched::setDecimalSeparator(separator);
+    const learnsched::NumberFormat format{separator};
     const std::optional<std::string> notation = referenceNotation(text, separator);
     // Correctly rounded; beyond the range it gives an infinity.
     const long double reference = notation ? std::strtold(notation->c_str(), nullptr) : 0.0L;
@@ -81,7 +81,7 @@ void check(std::string_view text, char separator)
 
     long double value = 0;
     try {
-        value = learnsched::parseFloat(text);
+        value = learnsched::parseFloat(text, format);
     } catch (const ConversionError& e) {
         learnsched::fuzz::checkConversionError(e, ConversionKind::Float, text);
         if (notation && std::fabs(reference) < top)
@@ -107,6 +107,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check(text, '.');
     check(text, ',');
-    learnsched::setDecimalSeparator('.');
     return 0;
 }

@@ -16,8 +16,10 @@
 #include "lab/external_solver.h"
 #include "lab/seeds.h"
 #include "lab/text.h"
+#include "model/field_rules.h"
 #include "model/files.h"
 #include "model/float_errors.h"
+#include "model/generator_ranges.h"
 #include "model/instance_file.h"
 #include "model/random_source.h"
 #include "solvers/cost_table.h"
@@ -331,21 +333,14 @@ Configuration makeConfiguration(const ParameterValues& p, std::string id)
 
 std::string fieldRuleViolation(const Configuration& c, std::int32_t n)
 {
-    if (c.los < 50) return "los = " + std::to_string(c.los) + ": pole los zamienia liczbę mniejszą niż 50 na 5000";
-    if (c.lpokolen < 2)
-        return "lpokolen = " + std::to_string(c.lpokolen) + ": pole lpokolen zamienia liczbę mniejszą niż 2 na 20";
-    // The pool's rule compares at extended precision with the double 0.2,
-    // which lies just above one fifth: a pool of exactly a fifth passes.
-    const long double fifth = static_cast<long double>(0.2) * static_cast<long double>(c.los);
-    if (!(c.prodzicielska >= 10 && static_cast<long double>(c.prodzicielska) <= fifth))
-        return "prodzicielska = " + std::to_string(c.prodzicielska) +
-               ": pole prodzicielska przyjmuje tylko liczby od 10 do 0,2 × los (" + std::to_string(truncToInt(fifth)) +
-               ")";
-    if (c.pmx1 && *c.pmx1 > n - 3)
-        return "pmx1 = " + std::to_string(*c.pmx1) + ": pola pmx1 i pmx2 przyjmują przy n = " + std::to_string(n) +
-               " tylko pmx1 od 0 do " + std::to_string(n - 3) + " (pmx2 = pmx1 + 2 od 3 do " + std::to_string(n - 1) +
-               ")";
-    return {};
+    RunParameters p;
+    p.populationSize = c.los;
+    p.generationCount = c.lpokolen;
+    p.parentPoolSize = c.prodzicielska;
+    p.pmxStart = c.pmxStartFor(n);
+    p.pmxEnd = p.pmxStart + 2;
+    p.mutationThreshold = c.pmutacji;
+    return learnsched::fieldRuleViolation(p, n);
 }
 
 namespace {
@@ -467,13 +462,8 @@ std::string Experiment::fingerprint() const
 
 Ranges presetRanges(int preset)
 {
-    switch (preset) {
-    case 1: return {500, 0.1f, 10, 2.0f};
-    case 2: return {500, 0.05f, 100, 1.0f};
-    case 3: return {1000, 0.001f, 4, 4.0f};
-    case 4: return {10, 0.1f, 10, 0.1f};
-    default: return {};
-    }
+    const GeneratorRanges r = rangesOfPreset(preset);
+    return {r.aMax, r.bMax, r.eMax, r.LMax};
 }
 
 std::vector<Instance> drawInstances(std::uint32_t seed, std::int32_t n, const Ranges& r, std::int32_t count)

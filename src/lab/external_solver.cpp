@@ -415,11 +415,11 @@ RunOutcome externalRun(const Instance& jobs, const Configuration& c, std::uint32
     if (!answer.error.empty()) return notOk(RunStatus::Invalid, answer.error);
     // Evaluated here, as the window evaluates: the solver's own value is
     // only what it claims.
-    JobSeq32 seq{};
+    HeuristicOrder seq{};
     for (int v = 0; v < jobs.n; ++v) seq[static_cast<std::size_t>(v)] = answer.order[static_cast<std::size_t>(v)];
     const ProblemState state = stateOf(jobs, RunParameters{});
     try {
-        o.cmax = evaluateOrder(state, seq.data());
+        o.cmax = evaluateOrder(state, seq.data(), nullptr);
     } catch (const Error& e) {
         return notOk(RunStatus::Invalid, std::string("kolejności nie da się obliczyć: ") + e.what());
     }

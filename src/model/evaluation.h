@@ -12,6 +12,7 @@
 #include "model/float_errors.h"
 #include "model/power.h"
 #include "model/problem_state.h"
+#include "model/session.h"
 
 namespace learnsched {
 
@@ -31,9 +32,10 @@ namespace detail {
 }  // namespace detail
 
 // The one routine behind every index width (8-bit genes, 16-bit shared
-// sequences, the heuristic's 32-bit order). Allocates nothing.
+// sequences, the heuristic's 32-bit order). The power function's reports go
+// to `report` (none when null). Allocates nothing.
 template <typename Index>
-inline float evaluateOrder(const ProblemState& s, const Index* seq)
+inline float evaluateOrder(const ProblemState& s, const Index* seq, const PowReporter* report)
 {
     float experience = 0.0f;
     float sum = 0.0f;
@@ -42,7 +44,7 @@ inline float evaluateOrder(const ProblemState& s, const Index* seq)
         const int j = seq[v];
         experience = static_cast<float>(static_cast<long double>(experience) +
                                         static_cast<long double>(s.e[j]));
-        const long double p = pow(static_cast<double>(experience), static_cast<double>(s.L[j]));
+        const long double p = pow(static_cast<double>(experience), static_cast<double>(s.L[j]), report);
         const long double product = p * static_cast<long double>(s.b[j]);
         const long double difference = static_cast<long double>(s.a[j]) - product;
         const long double total = difference + static_cast<long double>(sum);
@@ -54,14 +56,22 @@ inline float evaluateOrder(const ProblemState& s, const Index* seq)
     return sum;
 }
 
-inline float evaluateSequence(const JobSeq16& seq) { return evaluateOrder(problem, seq.data()); }
-
-// Takes the record by value: the caller's record is not changed.
-inline float evaluateIndividual(Individual individual)
+// The same on a session's problem state, its reports to the session's
+// reporter.
+inline float evaluateSequence(const Session& session, const JobSequence& seq)
 {
-    return evaluateOrder(problem, individual.genes.data());
+    return evaluateOrder(session.problem, seq.data(), &session.powReporter);
 }
 
-inline float evaluateHeuristicOrder(const JobSeq32& seq) { return evaluateOrder(problem, seq.data()); }
+// Takes the record by value: the caller's record is not changed.
+inline float evaluateIndividual(const Session& session, Individual individual)
+{
+    return evaluateOrder(session.problem, individual.genes.data(), &session.powReporter);
+}
+
+inline float evaluateHeuristicOrder(const Session& session, const HeuristicOrder& seq)
+{
+    return evaluateOrder(session.problem, seq.data(), &session.powReporter);
+}
 
 }  // namespace learnsched

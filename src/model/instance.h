@@ -1,7 +1,7 @@
 // The inputs of a run as values: the instance (n and the first n jobs'
 // data) and the genetic algorithm's run parameters. The window's commands
-// take them from the process-wide record once per command; the tuning lab
-// and the tests build them directly.
+// take them from their session's record; the tuning lab and the tests build
+// them directly.
 #pragma once
 
 #include <array>

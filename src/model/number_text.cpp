@@ -1,6 +1,5 @@
 #include "model/number_text.h"
 
-#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -11,8 +10,6 @@
 namespace learnsched {
 
 namespace {
-std::atomic<char> g_separator{'.'};
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c)
@@ -24,10 +21,7 @@ int hexValue(char c)
 }
 }  // namespace
 
-char decimalSeparator() { return g_separator.load(std::memory_order_relaxed); }
-void setDecimalSeparator(char separator) { g_separator.store(separator, std::memory_order_relaxed); }
-
-std::string numberText(long double x)
+std::string numberText(long double x, NumberFormat format)
 {
     if (x == 0) return "0";
     if (std::isnan(x)) return "NAN";
@@ -59,7 +53,7 @@ std::string numberText(long double x)
     }
     while (d.size() > 1 && d.back() == '0') d.pop_back();
 
-    const char sep = decimalSeparator();
+    const char sep = format.decimalSeparator;
     std::string out;
     if (x < 0) out += '-';
     if (exponent > 15 || exponent < -3) {
@@ -135,10 +129,10 @@ std::int32_t parseInteger(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
-long double parseFloat(std::string_view text)
+long double parseFloat(std::string_view text, NumberFormat format)
 {
     const auto fail = [&]() -> long double { throw ConversionError(ConversionKind::Float, text); };
-    const char sep = decimalSeparator();
+    const char sep = format.decimalSeparator;
     std::size_t i = 0;
     const std::size_t len = text.size();
     while (i < len && text[i] == ' ') ++i;

@@ -2,8 +2,6 @@
 
 namespace learnsched {
 
-ProblemState problem;
-
 void resetSequences(ProblemState& s)
 {
     for (int v = 0; v < s.n; ++v) {

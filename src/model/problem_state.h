@@ -1,18 +1,27 @@
-// The one process-wide record that every computation and every field rule
-// works on: the instance, the genetic algorithm's run parameters, the
-// generator's ranges and the shared job sequences.
+// The record that every computation and every field rule works on: the
+// instance, the genetic algorithm's run parameters, the generator's ranges
+// and the shared job sequences. A session holds one (model/session.h);
+// computations on explicit inputs make their own.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "model/generator_ranges.h"
+
 namespace learnsched {
 
 inline constexpr int kMaxJobs = 20;
 
-// Job sequences: 20 slots of 0-based job indices, the first n meaningful.
-using JobSeq16 = std::array<std::int16_t, kMaxJobs>;
-using JobSeq32 = std::array<std::int32_t, kMaxJobs>;
+// Orders of jobs: 20 slots of 0-based job indices, the first n meaningful,
+// named by what holds them (their widths are the users' program's, and every
+// width evaluates to the same bits):
+//  - JobSequence: the shared sequences workSeq and bestSeq, through which
+//    the methods hand orders to each other, and the enumeration's orders;
+//  - HeuristicOrder: heuristicSeq, the order of the ratio heuristic;
+//  - Genes: an individual of the genetic algorithm's population.
+using JobSequence = std::array<std::int16_t, kMaxJobs>;
+using HeuristicOrder = std::array<std::int32_t, kMaxJobs>;
 using Genes = std::array<std::int8_t, kMaxJobs>;
 
 // One member of the genetic algorithm's population. Genes n..19 are never
@@ -51,27 +60,21 @@ struct ProblemState {
     std::int32_t pmxEnd = 6;
     std::int32_t mutationThreshold = 10;
 
-    // Ranges of the instance generator. aMax starts at 1000 although the
-    // first preset, which carries the check mark at start, says 500.
-    std::int32_t aMax = 1000;
-    float bMax = 0.1f;
-    std::int32_t eMax = 10;
-    float LMax = 2.0f;
+    // Ranges of the instance generator, at start those of GeneratorRanges.
+    std::int32_t aMax = GeneratorRanges{}.aMax;
+    float bMax = GeneratorRanges{}.bMax;
+    std::int32_t eMax = GeneratorRanges{}.eMax;
+    float LMax = GeneratorRanges{}.LMax;
 
     // Shared sequences through which the methods hand orders to each other.
-    JobSeq16 workSeq = identitySequence<JobSeq16>();
-    JobSeq16 bestSeq = identitySequence<JobSeq16>();
-    JobSeq32 heuristicSeq = identitySequence<JobSeq32>();
+    JobSequence workSeq = identitySequence<JobSequence>();
+    JobSequence bestSeq = identitySequence<JobSequence>();
+    HeuristicOrder heuristicSeq = identitySequence<HeuristicOrder>();
     std::array<float, kMaxJobs> ratio{};
 };
 
-// The process-wide record, filled with the defaults at start. Only one
-// thread works on it at a time (the window's, or the command it started
-// while the window waits), so nothing locks it.
-extern ProblemState problem;
-
 // Slots 0..n-1 of workSeq, bestSeq and heuristicSeq become the identity;
 // slots n..19 stay as they are.
-void resetSequences(ProblemState& s = problem);
+void resetSequences(ProblemState& s);
 
 }  // namespace learnsched

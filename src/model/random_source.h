@@ -1,8 +1,9 @@
 // The 15-bit pseudo-random source and the conversions the draws go through.
-// A RandomStream is one generator state; the window and the driver draw from
-// the one process-wide stream, which nothing seeds but the driver's `seed`
-// step: a fresh process given the same actions in the same order draws the
-// same values. Computations on explicit inputs take a stream of their own.
+// A RandomStream is one generator state. The window's and the driver's
+// session hold the stream that all their draws continue, which nothing
+// seeds but the driver's `seed` step: a fresh process given the same actions
+// in the same order draws the same values. Computations on explicit inputs
+// take a stream of their own.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,30 @@ inline constexpr std::uint32_t kRandomStartState = 22695478u;
 
 class RandomStream {
 public:
+    // One step of the generator: state <- state * kMultiplier + 1 (mod 2^32).
+    static constexpr std::uint32_t kMultiplier = 22695477u;
+
+    // k steps at once: state <- state * mul + add (mod 2^32).
+    struct Jump {
+        std::uint32_t mul = 1u;
+        std::uint32_t add = 0u;
+        constexpr std::uint32_t from(std::uint32_t state) const { return state * mul + add; }
+        // This jump followed by `then`.
+        constexpr Jump then(const Jump& then) const { return {mul * then.mul, add * then.mul + then.add}; }
+    };
+    static constexpr Jump jump(std::int64_t steps)
+    {
+        Jump j;
+        for (std::int64_t i = 0; i < steps; ++i) j = j.then(Jump{kMultiplier, 1u});
+        return j;
+    }
+
     explicit RandomStream(std::uint32_t state = kRandomStartState) : state_(state) {}
 
-    // state <- state * 22695477 + 1 (mod 2^32); returns bits 16..30 of the
-    // new state, a value in 0..32767.
+    // One step; returns bits 16..30 of the new state, a value in 0..32767.
     std::int32_t next15()
     {
-        state_ = state_ * 22695477u + 1u;
+        state_ = state_ * kMultiplier + 1u;
         return static_cast<std::int32_t>((state_ >> 16) & 0x7FFFu);
     }
     std::uint32_t state() const { return state_; }
@@ -29,15 +47,6 @@ public:
 private:
     std::uint32_t state_;
 };
-
-// The process-wide stream the window and the driver draw from (start state
-// 22695478). Only the thread that runs the current command draws from it.
-RandomStream& processRandom();
-
-// The process-wide stream's draw and state, as the window's commands use them.
-std::int32_t rand15();
-std::uint32_t randomState();
-void setRandomState(std::uint32_t state);
 
 // x rounded toward zero. Values outside the signed 32-bit range, and
 // not-a-numbers, give the integer-indefinite value -2147483648.

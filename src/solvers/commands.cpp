@@ -9,53 +9,64 @@
 
 namespace learnsched {
 
-ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out, GeneticParts parts,
-                        const PopulationObserver& observe)
+ComputeResult computeOn(ProblemState& s, RandomStream& random, const MillisecondClock& clock, CommandOutput& out,
+                        const GeneticParts& parts, const PopulationObserver& observe)
 {
-    // Refused run parameters change nothing: no reset, no text. Every check
-    // of a run's inputs belongs here, before anything is written or
+    // Refused run parameters change nothing: no reset, no result. Every
+    // check of a run's inputs belongs here, before anything is written or
     // allocated.
     checkRunLimits(s);
-    PowReportScope reports(out);
+    const PowReports reports(out);
 
     ComputeResult result;
     resetSequences(s);
-    result.heuristic = runRatioHeuristic(s, out);
+    result.heuristic = runRatioHeuristic(s, reports.reporter());
+    out.heuristicFound(result.heuristic);
     // Before the genetic run obtains anything: a run that cannot fit is
     // refused at once, the heuristic's result staying shown.
     checkRunMemory(s);
 
     // Where no evaluation can report or raise, every evaluation of the run
     // and of the descent is a table look-up per slot, bit for bit the same.
-    const bool production = parts == GeneticParts::Production;
-    const std::optional<CostTable> table = production ? CostTable::build(s) : std::nullopt;
-    const Evaluator evaluate(s, table ? &*table : nullptr);
-    result.genetic = runGeneticPipeline(s, random, evaluate,
-                                        production ? PopulationSort::Fast : PopulationSort::Reference, out, observe);
+    const std::optional<CostTable> table =
+        parts.evaluation == Part::Fast ? CostTable::build(s, *parts.kernels) : std::nullopt;
+    const Evaluator evaluate(s, table ? &*table : nullptr, reports.reporter());
+    result.genetic = runGeneticAlgorithm(s, random, clock, evaluate, parts, out, observe);
+    out.geneticFound(result.genetic.report);
     result.descent = swapDescent(s, result.genetic.report.handover, out, evaluate);
+    out.descentFound(result.descent);
+    return result;
+}
+
+EnumerationResult enumerationOn(ProblemState& s, const MillisecondClock& clock, CommandOutput& out)
+{
+    const PowReports reports(out);
+    const EnumerationResult result = enumerateOn(s, clock, out, reports.reporter());
+    out.enumerationFound(result);
     return result;
 }
 
 ComputeResult computeRun(const Instance& instance, const RunParameters& parameters, RandomStream& random,
-                         CommandOutput& out)
+                         CommandOutput& out, const MillisecondClock& clock)
 {
     ProblemState s = stateOf(instance, parameters);
-    return computeOn(s, random, out);
+    return computeOn(s, random, clock, out);
 }
 
-EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out)
+EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out, const MillisecondClock& clock)
 {
     ProblemState s = stateOf(instance, RunParameters{});
-    PowReportScope reports(out);
-    return enumerateOn(s, out);
+    return enumerationOn(s, clock, out);
 }
 
-ComputeResult computeCommand(CommandOutput& out) { return computeOn(problem, processRandom(), out); }
-
-EnumerationResult enumerationCommand(CommandOutput& out)
+ComputeResult computeCommand(Session& session, CommandOutput& out)
 {
-    PowReportScope reports(out);
-    return enumerateOn(problem, out);
+    return computeOn(session.problem, session.random, session.clock, out);
+}
+
+EnumerationResult enumerationCommand(Session& session, CommandOutput& out)
+{
+    return enumerationOn(session.problem, session.clock, out);
 }
 
 }  // namespace learnsched

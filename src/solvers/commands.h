@@ -1,7 +1,10 @@
-// What the compute commands (solvers/compute.h) write to, free of any window
-// toolkit: each result text goes to the command's output at the moment the
-// command has it, so a command that ends early (an error, or the user
-// cancelling) leaves exactly the fields it had written.
+// What a running compute command (solvers/compute.h) hands out besides the
+// result it returns, free of any window toolkit: each method's result the
+// moment it is known, so that a command that ends early (an error, or the
+// user cancelling) has handed out exactly the results it had; the power
+// function's reports; its progress. And whether it is to stop. The
+// commands return values; whoever shows them (the window, the driver)
+// turns them into texts.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +13,10 @@
 
 namespace learnsched {
 
-// The result fields of the window, in the order the headless driver prints
-// them.
-enum class ResultField : int {
-    HCmax, wynikh,
-    TimeClock, wynikAG,
-    GCmax, wynik1, G2Cmax, wynik2, G3Cmax, wynik3, G4Cmax, wynik4,
-    SGCmax, wynikhg,
-    TimeClockPZ, PZCmax, wynikpz,
-};
-inline constexpr int kResultFieldCount = 17;
-const char* resultFieldName(ResultField field);
+struct HeuristicResult;
+struct GeneticReport;
+struct DescentResult;
+struct EnumerationResult;
 
 // What a progress report counts:
 //  - InitialPopulation: records of the initial population built, of S;
@@ -32,15 +28,21 @@ const char* resultFieldName(ResultField field);
 //    2 * 2^n (one pass up, one pass down).
 enum class Phase { GeneticAlgorithm, Enumeration, InitialPopulation, Descent, FastEnumeration };
 
+// Every call comes on the thread that runs the command. By default nothing
+// is kept and nothing stops the command.
 class CommandOutput {
 public:
     virtual ~CommandOutput() = default;
-    // A result text, exactly as the field shows it.
-    virtual void setText(ResultField field, const std::string& text) = 0;
+    // The ratio heuristic's result, before the genetic algorithm starts.
+    virtual void heuristicFound(const HeuristicResult& result) { (void)result; }
+    // The genetic algorithm's report, before the descent starts.
+    virtual void geneticFound(const GeneticReport& report) { (void)report; }
+    virtual void descentFound(const DescentResult& result) { (void)result; }
+    virtual void enumerationFound(const EnumerationResult& result) { (void)result; }
     // A power-function report ("pow: DOMAIN error"). Within one command each
     // distinct text arrives once, at the first failing call. May block until
     // the user has read it; the computation then goes on.
-    virtual void powReport(const std::string& text) = 0;
+    virtual void powReport(const std::string& text) { (void)text; }
     // How far the command is, counted as the phase says. Called a few
     // times a second at most, and after every generation.
     virtual void progress(Phase phase, std::int64_t done, std::int64_t total)
@@ -59,10 +61,6 @@ public:
 };
 
 // An output that keeps nothing: for running a method only for its numbers.
-class DiscardOutput : public CommandOutput {
-public:
-    void setText(ResultField, const std::string&) override {}
-    void powReport(const std::string&) override {}
-};
+class DiscardOutput : public CommandOutput {};
 
 }  // namespace learnsched

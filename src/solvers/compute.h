@@ -1,13 +1,15 @@
-// The two compute commands with their results as numbers. computeRun and
-// enumerationRun take their inputs explicitly (tests, tools, the lab);
-// computeCommand and enumerationCommand are the window's commands, which
-// bind the process-wide record and random stream once and pass them down.
+// The two compute commands with their results as numbers. computeOn and
+// enumerationOn work on the record, stream and clock they are given;
+// computeRun and enumerationRun take an instance and run parameters (tools,
+// the lab); computeCommand and enumerationCommand run on a session.
 // Errors (learnsched::Error and its kinds) escape to the caller, which shows
-// them; the texts written before the error stay written.
+// them; the results handed out before the error stay handed out.
 #pragma once
 
+#include "model/clock.h"
 #include "model/instance.h"
 #include "model/random_source.h"
+#include "model/session.h"
 #include "solvers/commands.h"
 #include "solvers/descent.h"
 #include "solvers/enumeration.h"
@@ -22,37 +24,38 @@ struct ComputeResult {
     DescentResult descent{};
 };
 
-// The parts the genetic run takes: the production run takes the fast parts
-// where they apply (the cost table where fastPathsApply holds, the fast
-// sorter always); the reference parts are the reference evaluation and the
-// reference sort. Both give the same bits.
-enum class GeneticParts { Production, Reference };
+// The first compute command on the record s and the stream `random`, timed
+// by `clock`: run limits checked before anything else, then resetSequences,
+// ratio heuristic, the run's memory checked (checkRunMemory), genetic run
+// (runGeneticAlgorithm) and swap descent from its best record, each
+// method's result handed out as it is found, and each distinct
+// power-function report forwarded once. Leaves in s exactly what the
+// window's command leaves in its session's record (sequences, ratio keys),
+// also when it ends early. The parts' evaluation decides whether the cost
+// table is built (where it applies); the genetic run takes the other parts,
+// and the descent the same evaluation.
+ComputeResult computeOn(ProblemState& s, RandomStream& random, const MillisecondClock& clock, CommandOutput& out,
+                        const GeneticParts& parts = GeneticParts::production(), const PopulationObserver& observe = {});
 
-// The first compute command on the record s and the stream `random`:
-// run limits checked before anything else, then resetSequences, ratio
-// heuristic, the run's memory checked (checkRunMemory), genetic run
-// (runGeneticPipeline) and swap descent from its best record, with each distinct power-function report forwarded once.
-// Leaves in s exactly what the window's command leaves in the process-wide
-// record (sequences, ratio keys), also when it ends early.
-ComputeResult computeOn(ProblemState& s, RandomStream& random, CommandOutput& out,
-                        GeneticParts parts = GeneticParts::Production, const PopulationObserver& observe = {});
+// The second "Oblicz" on the record s: the complete enumeration (the fast
+// path where it applies), with each distinct power-function report
+// forwarded once and the result handed out as it is found.
+EnumerationResult enumerationOn(ProblemState& s, const MillisecondClock& clock, CommandOutput& out);
 
 // The first "Oblicz" on explicit inputs: exactly what the window's command
 // computes and shows on that instance and those parameters from that random
-// state. The stream advances as the window's would.
+// state. The stream advances as the window's would; the times are read from
+// the clock given, one of its own by default.
 ComputeResult computeRun(const Instance& instance, const RunParameters& parameters, RandomStream& random,
-                         CommandOutput& out);
+                         CommandOutput& out, const MillisecondClock& clock = MillisecondClock());
 
-// The complete enumeration on an explicit instance: the fast path where it
-// applies, else the reference search.
-EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out);
+// The second "Oblicz" on an explicit instance.
+EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out,
+                                 const MillisecondClock& clock = MillisecondClock());
 
-// The window's first "Oblicz": computeOn the process-wide record and stream.
-ComputeResult computeCommand(CommandOutput& out);
-
-// The window's second "Oblicz": the complete enumeration on the
-// process-wide record, with each distinct power-function report forwarded
-// once.
-EnumerationResult enumerationCommand(CommandOutput& out);
+// The window's and the driver's commands on their session: its record, its
+// stream and its clock.
+ComputeResult computeCommand(Session& session, CommandOutput& out);
+EnumerationResult enumerationCommand(Session& session, CommandOutput& out);
 
 }  // namespace learnsched

@@ -74,7 +74,8 @@ long double CostTable::powerOf(const ProblemState& s, std::int32_t experienceSum
 {
     // E and L_j widened exactly to double, the power at extended precision.
     const float experience = static_cast<float>(experienceSum);
-    return pow(static_cast<double>(experience), static_cast<double>(s.L[job]));
+    // (Where the table is built no report can arise.)
+    return pow(static_cast<double>(experience), static_cast<double>(s.L[job]), nullptr);
 }
 
 long double CostTable::costFromPower(const ProblemState& s, long double power, int job)
@@ -95,7 +96,7 @@ long double CostTable::costBeyondTable(std::int32_t experienceSum, int job) cons
     return directCost(jobs_, experienceSum, job);
 }
 
-std::optional<CostTable> CostTable::build(const ProblemState& s)
+std::optional<CostTable> CostTable::build(const ProblemState& s, const Kernels& kernels)
 {
     if (!fastPathsApply(s)) return std::nullopt;
     CostTable t;
@@ -135,23 +136,8 @@ std::optional<CostTable> CostTable::build(const ProblemState& s)
             t.high_[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(E)] = uh;
             if (!(uh >= 0x1p-100)) t.positiveCosts_ = false;
         }
-    t.useSimdLevel(simdLevel());
+    t.kernels_ = &kernels;
     return t;
-}
-
-void CostTable::useSimdLevel(SimdLevel level)
-{
-    switch (level) {
-    case SimdLevel::Avx512:
-        kernel_ = evaluateEightAvx512;
-        break;
-    case SimdLevel::Avx2:
-        kernel_ = evaluateEightAvx2;
-        break;
-    case SimdLevel::Portable:
-        kernel_ = nullptr;
-        break;
-    }
 }
 
 }  // namespace learnsched

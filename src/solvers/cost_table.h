@@ -20,8 +20,7 @@
 #include <vector>
 
 #include "model/problem_state.h"
-#include "solvers/evaluate_kernel.h"
-#include "solvers/simd_level.h"
+#include "solvers/kernels.h"
 
 namespace learnsched {
 
@@ -53,8 +52,13 @@ class CostTable {
 public:
     // The table of the state's first n jobs, or nothing when fastPathsApply
     // is false. Calls the power function once for every experience sum
-    // 1..e_0+...+e_n-1 and every distinct L_j among the jobs.
-    static std::optional<CostTable> build(const ProblemState& s);
+    // 1..e_0+...+e_n-1 and every distinct L_j among the jobs. What runs on
+    // the table (evaluateEight, the enumeration's pass up) runs the kernels
+    // given.
+    static std::optional<CostTable> build(const ProblemState& s,
+                                          const Kernels& kernels = learnsched::kernels());
+
+    const Kernels& kernels() const { return *kernels_; }
 
     int jobCount() const { return n_; }
     // n * max e_j: the largest experience sum any sequence of n indices in
@@ -126,16 +130,16 @@ public:
         }
         for (int k = 0; k < 4; ++k) result[k] = sum[k];
     }
-    // Cmax of eight records at once, each bit for bit as evaluate: in
-    // double precision behind a guard (evaluate_kernel.h) where the
-    // processor has AVX2 or AVX-512, otherwise as two evaluateFour.
+    // Cmax of eight records at once, each bit for bit as evaluate: by the
+    // kernel in double precision behind a guard (evaluate_kernel.h) where
+    // the table's kernels have one, otherwise as two evaluateFour.
     void evaluateEight(const Individual* const records[8], float result[8]) const
     {
         const std::int8_t* const genes[8] = {records[0]->genes.data(), records[1]->genes.data(),
                                              records[2]->genes.data(), records[3]->genes.data(),
                                              records[4]->genes.data(), records[5]->genes.data(),
                                              records[6]->genes.data(), records[7]->genes.data()};
-        if (!kernel_) {
+        if (!kernels_->evaluateEight) {
             evaluateFour(genes, result);
             evaluateFour(genes + 4, result + 4);
             return;
@@ -148,17 +152,13 @@ public:
         t.costHigh = highCosts();
         t.costExact = u_.data();
         t.experience = e_;
-        const std::uint32_t left = kernel_(t, genes, result);
+        const std::uint32_t left = kernels_->evaluateEight(t, genes, result);
         for (int k = 0; k < 8; ++k)
             if (left & (1u << k)) result[k] = evaluate(genes[k]);
     }
-    // The kernel evaluateEight uses: simdLevel()'s from build on; tests set
-    // others (a level the processor supports).
-    void useSimdLevel(SimdLevel level);
-
-    float evaluateSequence(const JobSeq16& seq) const { return evaluate(seq.data()); }
+    float evaluateSequence(const JobSequence& seq) const { return evaluate(seq.data()); }
     float evaluateIndividual(const Individual& individual) const { return evaluate(individual.genes.data()); }
-    float evaluateHeuristicOrder(const JobSeq32& seq) const { return evaluate(seq.data()); }
+    float evaluateHeuristicOrder(const HeuristicOrder& seq) const { return evaluate(seq.data()); }
 
 private:
     CostTable() = default;
@@ -175,7 +175,7 @@ private:
     std::vector<long double> u_;  // row E holds u(0..n-1, E); row 0 is unused
     std::vector<double> high_;    // [j * (totalExperience + 1) + E]: u(j, E) rounded to double
     bool positiveCosts_ = false;  // every u(j, E) >= 2^-100
-    std::uint32_t (*kernel_)(const EvaluationTables&, const std::int8_t* const[8], float[8]) = nullptr;
+    const Kernels* kernels_ = nullptr;
 };
 
 }  // namespace learnsched

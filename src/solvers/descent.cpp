@@ -5,7 +5,6 @@
 
 #include "model/evaluation.h"
 #include "model/float_errors.h"
-#include "model/number_text.h"
 #include "solvers/progress_gate.h"
 
 namespace learnsched {
@@ -34,10 +33,6 @@ DescentResult swapDescent(ProblemState& s, const DescentStart& start, CommandOut
             }
         }
     }
-
-    out.setText(ResultField::wynikhg, "");
-    out.setText(ResultField::SGCmax, numberText(best.value));
-    out.setText(ResultField::wynikhg, sequenceText("", best.seq.data(), n));
     return best;
 }
 

@@ -24,10 +24,9 @@ struct DescentResult {
 
 // The n(n-1)/2 trials d = 1..n-1, i = 0..n-d-1 on s.bestSeq (read only),
 // each built in s.workSeq; a trial at least as good as the best so far
-// (equal counts) replaces it. Then wynikhg is emptied, SGCmax written and
-// wynikhg filled. A trial whose value is not a number raises "Invalid
-// floating point operation" before anything is shown. Progress counted in
-// trials (Phase::Descent), and a cancel poll, once per distance.
+// (equal counts) replaces it. A trial whose value is not a number raises
+// "Invalid floating point operation". Progress counted in trials
+// (Phase::Descent), and a cancel poll, once per distance.
 DescentResult swapDescent(ProblemState& s, const DescentStart& start, CommandOutput& out,
                           const Evaluator& evaluate);
 

@@ -9,7 +9,6 @@
 #include "model/clock.h"
 #include "model/evaluation.h"
 #include "model/float_errors.h"
-#include "model/number_text.h"
 #include "solvers/cost_table.h"
 #include "solvers/fast_enumeration.h"
 
@@ -28,7 +27,7 @@ std::int64_t factorialCount(int n)
     return f;
 }
 
-bool nextPermutation(JobSeq16& seq, int n)
+bool nextPermutation(JobSequence& seq, int n)
 {
     if (n <= 1) return false;
     int i = n - 2;
@@ -46,33 +45,26 @@ bool nextPermutation(JobSeq16& seq, int n)
 
 namespace {
 // The identity 0, 1, ..., 19 every search starts from.
-constexpr JobSeq16 kEnumStartSeq = identitySequence<JobSeq16>();
+constexpr JobSequence kEnumStartSeq = identitySequence<JobSequence>();
 
 // Cancellation is polled every 2^10 iterations (a few milliseconds at
 // n = 20); progress goes out at most every tenth of a second of wall time.
 // Neither reads the clock that times the search.
 constexpr std::int64_t kCheckpointMask = (std::int64_t{1} << 10) - 1;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-
-void showResult(CommandOutput& out, const EnumerationResult& result, int n)
-{
-    out.setText(ResultField::TimeClockPZ, numberText(result.elapsedSeconds));
-    out.setText(ResultField::wynikpz, "");
-    out.setText(ResultField::PZCmax, numberText(result.value));
-    out.setText(ResultField::wynikpz, sequenceText("", result.order.data(), n));
-}
 }  // namespace
 
-EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
+EnumerationResult enumerateReference(ProblemState& s, const MillisecondClock& clock, CommandOutput& out,
+                                     const PowReporter* report)
 {
     const int n = s.n;
     const long double bound = factorial(n);
     const std::int64_t total = factorialCount(n);
 
-    JobSeq16 enumSeq = kEnumStartSeq;
-    const float startSeconds = storeSingle(clockSeconds());
+    JobSequence enumSeq = kEnumStartSeq;
+    const float startSeconds = storeSingle(clock.seconds());
 
-    float best = evaluateOrder(s, enumSeq.data());
+    float best = evaluateOrder(s, enumSeq.data(), report);
     for (int j = 0; j < n; ++j) s.bestSeq[j] = enumSeq[j];
 
     out.progress(Phase::Enumeration, 0, total);
@@ -81,7 +73,7 @@ EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
     std::int64_t counter = 1;
     while (lessEqual(static_cast<long double>(counter), bound)) {
         nextPermutation(enumSeq, n);
-        const float v = evaluateOrder(s, enumSeq.data());
+        const float v = evaluateOrder(s, enumSeq.data(), report);
         // Only a strictly lower value replaces the best: the first order in
         // lexicographic order that reaches the optimum is kept.
         if (lessThan(v, best)) {
@@ -100,25 +92,24 @@ EnumerationResult enumerateReference(ProblemState& s, CommandOutput& out)
     }
 
     EnumerationResult result;
-    result.elapsedSeconds = elapsedSeconds(startSeconds);
+    result.elapsedSeconds = clock.elapsedSeconds(startSeconds);
     result.value = best;
     result.order = s.bestSeq;
     result.iterations = counter - 1;
     out.progress(Phase::Enumeration, result.iterations, total);
-    showResult(out, result, n);
     return result;
 }
 
-EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out)
+EnumerationResult enumerateFast(ProblemState& s, const MillisecondClock& clock, CommandOutput& out)
 {
     const int n = s.n;
     // The table is part of the search, so its time is part of the shown time.
-    const float startSeconds = storeSingle(clockSeconds());
+    const float startSeconds = storeSingle(clock.seconds());
     const std::optional<CostTable> table = CostTable::build(s);
     if (!table) throw std::logic_error("the fast enumeration was chosen for an instance it does not apply to");
 
     auto lastProgress = std::chrono::steady_clock::now();
-    const FastEnumerationResult fast = enumerateFast(*table, [&](std::int64_t done, std::int64_t total) {
+    const FastEnumerationResult fast = enumerateBySets(*table, [&](std::int64_t done, std::int64_t total) {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastProgress >= kProgressInterval) {
             out.progress(Phase::FastEnumeration, done, total);
@@ -129,20 +120,19 @@ EnumerationResult enumerateFast(ProblemState& s, CommandOutput& out)
     for (int j = 0; j < n; ++j) s.bestSeq[j] = fast.order[j];
 
     EnumerationResult result;
-    result.elapsedSeconds = elapsedSeconds(startSeconds);
+    result.elapsedSeconds = clock.elapsedSeconds(startSeconds);
     result.value = fast.best;
     result.order = s.bestSeq;
     result.iterations = factorialCount(n);
     out.progress(Phase::FastEnumeration, fastEnumerationWork(n), fastEnumerationWork(n));
-    showResult(out, result, n);
     return result;
 }
 
-EnumerationResult enumerateOn(ProblemState& s, CommandOutput& out)
+EnumerationResult enumerateOn(ProblemState& s, const MillisecondClock& clock, CommandOutput& out, const PowReporter* report)
 {
     // Where no evaluation can report or raise, the answer comes from the
     // dynamic program; elsewhere the reference search runs, reports and all.
-    return fastEnumerationApplies(s) ? enumerateFast(s, out) : enumerateReference(s, out);
+    return fastEnumerationApplies(s) ? enumerateFast(s, clock, out) : enumerateReference(s, clock, out, report);
 }
 
 }  // namespace learnsched

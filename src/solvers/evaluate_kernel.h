@@ -1,5 +1,5 @@
 // Eight schedules evaluated at once through the cost table, in double
-// precision behind the guard of forward_kernel.h: each slot's running sum
+// precision behind the guard of pass_up_kernel.h: each slot's running sum
 // is round_single(round_double(uh + b)) where that is provably the
 // single-precision value the extended sum rounds to, and the extended step
 // otherwise. Only for processors with AVX2 or AVX-512 (the portable code

@@ -15,18 +15,21 @@ namespace learnsched {
 
 class Evaluator {
 public:
-    // The reference evaluation of the instance the record holds.
-    explicit Evaluator(const ProblemState& state) : state_(&state) {}
-    // The table where one is given, else the reference evaluation.
-    Evaluator(const ProblemState& state, const CostTable* table) : state_(&state), table_(table) {}
+    // The table where one is given, else the reference evaluation of the
+    // instance the record holds, its reports to `report` (none when null).
+    explicit Evaluator(const ProblemState& state, const CostTable* table = nullptr,
+                       const PowReporter* report = nullptr)
+        : state_(&state), table_(table), report_(report)
+    {
+    }
 
     float individual(const Individual& record) const
     {
-        return table_ ? table_->evaluateIndividual(record) : evaluateOrder(*state_, record.genes.data());
+        return table_ ? table_->evaluateIndividual(record) : evaluateOrder(*state_, record.genes.data(), report_);
     }
-    float sequence(const JobSeq16& seq) const
+    float sequence(const JobSequence& seq) const
     {
-        return table_ ? table_->evaluateSequence(seq) : evaluateOrder(*state_, seq.data());
+        return table_ ? table_->evaluateSequence(seq) : evaluateOrder(*state_, seq.data(), report_);
     }
     bool usesTable() const { return table_ != nullptr; }
     // The table, or nullptr when the reference evaluation is used.
@@ -35,6 +38,7 @@ public:
 private:
     const ProblemState* state_;
     const CostTable* table_ = nullptr;
+    const PowReporter* report_ = nullptr;
 };
 
 }  // namespace learnsched

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "solvers/commands.h"
-#include "solvers/forward_kernel.h"
+#include "solvers/pass_up_kernel.h"
 #include "solvers/large_buffer.h"
 
 namespace learnsched {
@@ -211,34 +211,17 @@ std::uint64_t plainPassUp(const CostTable& table, const ExperienceSums& experien
     return 0;
 }
 
-using ForwardKernel = std::uint64_t (*)(const ForwardTables&, float*, std::uint32_t, std::uint32_t);
-
-// The level's kernel, or null where the plain pass is the faster.
-ForwardKernel forwardKernel(SimdLevel level)
-{
-    switch (level) {
-    case SimdLevel::Avx512:
-        return forwardBlocksAvx512;
-    case SimdLevel::Avx2:
-        return forwardBlocksAvx2;
-    case SimdLevel::Portable:
-        break;
-    }
-    return nullptr;
-}
-
 // best[P] for every set P: the lowest running sum over all orders of P.
-// With a level that has a kernel, eight sets at a time through it (see
-// forward_kernel.h); otherwise the plain pass. The same values, and the
-// same progress reports, either way. Returns the kernel's count of steps
-// done again in extended precision.
-std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, float* best, const Progress& progress,
-                     std::optional<SimdLevel> level)
+// Where the table's kernels have a pass up, eight sets at a time through it
+// (see pass_up_kernel.h); otherwise the plain pass. The same values, and
+// the same progress reports, either way. Returns the kernel's count of
+// steps done again in extended precision.
+std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, float* best, const Progress& progress)
 {
     const int n = table.jobCount();
     const Set all = (Set{1} << n) - 1;
     best[0] = 0.0f;
-    const ForwardKernel kernel = level ? forwardKernel(*level) : nullptr;
+    const auto kernel = table.kernels().passUp;
     if (!kernel || n < 3) return plainPassUp(table, experience, best, 1, all, progress);
 
     const std::size_t stride = static_cast<std::size_t>(table.totalExperience()) + 1;
@@ -261,7 +244,7 @@ std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, f
                               static_cast<std::size_t>(l)] =
                         costHigh[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(e + lane[l])];
     }
-    ForwardTables t;
+    PassUpTables t;
     t.costLanes = costLanes.empty() ? nullptr : costLanes.data();
     t.n = n;
     t.positiveCosts = table.positiveCosts();
@@ -283,30 +266,19 @@ std::uint64_t passUp(const CostTable& table, const ExperienceSums& experience, f
 
 }  // namespace
 
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook)
-{
-    return enumerateFast(table, progressHook, kSparseSetLimit);
-}
-
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook,
-                                    std::size_t sparseSetLimit)
-{
-    return enumerateFast(table, progressHook, sparseSetLimit, simdLevel());
-}
-
-EnumerationPassUp enumerationPassUp(const CostTable& table, std::optional<SimdLevel> level)
+EnumerationPassUp enumerationPassUp(const CostTable& table)
 {
     const ExperienceSums experience(table);
     const EnumerationProgress none;
     const Progress progress(none, fastEnumerationWork(table.jobCount()));
     EnumerationPassUp r;
     r.best.resize(std::size_t{1} << table.jobCount());
-    r.extendedSteps = passUp(table, experience, r.best.data(), progress, level);
+    r.extendedSteps = passUp(table, experience, r.best.data(), progress);
     return r;
 }
 
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progressHook,
-                                    std::size_t sparseSetLimit, std::optional<SimdLevel> level)
+FastEnumerationResult enumerateBySets(const CostTable& table, const EnumerationProgress& progressHook,
+                                    std::size_t sparseSetLimit)
 {
     const int n = table.jobCount();
     const Set all = (Set{1} << n) - 1;
@@ -316,7 +288,7 @@ FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationPro
 
     // Pass up: best[P], the lowest running sum over all orders of P.
     LargeBuffer<float> best(static_cast<std::size_t>(sets));
-    passUp(table, experience, &best[0], progress, level);
+    passUp(table, experience, &best[0], progress);
 
     // Pass down: theta[P], the largest running sum after the set P from
     // which the remaining jobs can still end at the optimum. Only sets that
@@ -367,7 +339,7 @@ FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationPro
     // code, not of the instance.
     result.best = table.evaluateSequence(result.order);
     if (placed != all || !(result.best == best[all]))
-        throw std::logic_error("enumerateFast: the order does not reach the optimum");
+        throw std::logic_error("enumerateBySets: the order does not reach the optimum");
     progress.report(fastEnumerationWork(n));
     return result;
 }

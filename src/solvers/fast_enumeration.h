@@ -17,9 +17,9 @@
 // the order is then built slot by slot, taking the lowest-index job whose
 // new running sum stays within theta of the grown set.
 //
-// Time O(2^n * n) table steps up (with AVX2 or AVX-512, eight sets at a
-// time, in double precision where a guard proves the single-precision
-// result the same: see forward_kernel.h); down, only the few sets on an optimal
+// Time O(2^n * n) table steps up (where the table's kernels have a pass up,
+// eight sets at a time, in double precision where a guard proves the
+// single-precision result the same: see pass_up_kernel.h); down, only the few sets on an optimal
 // order (every set where ties make them many). Memory one single-precision
 // value per set (4 MiB for n = 20; twice that when every set is visited on
 // the way down) plus the cost table.
@@ -33,45 +33,36 @@
 
 #include "model/problem_state.h"
 #include "solvers/cost_table.h"
-#include "solvers/simd_level.h"
 
 namespace learnsched {
 
 // Called with the work done so far and the whole work, both counted in
 // sets of jobs visited (2 * 2^n in all: one pass up, one pass down), every
-// 2^12 sets and once at the end. Returning false cancels: enumerateFast
+// 2^12 sets and once at the end. Returning false cancels: enumerateBySets
 // then throws CommandCancelled. May be empty.
 using EnumerationProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 struct FastEnumerationResult {
     float best = 0.0f;  // the lowest Cmax, bit for bit as the enumeration finds it
-    JobSeq16 order{};   // the first order reaching it in slots 0..n-1; slots n..19 are 0
+    JobSequence order{};   // the first order reaching it in slots 0..n-1; slots n..19 are 0
 };
 
 // When the enumeration may take this path instead of visiting every order:
 // exactly where the cost table applies (fastPathsApply).
 inline bool fastEnumerationApplies(const ProblemState& s) { return fastPathsApply(s); }
 
-// The enumeration's result for the table's instance. Allocates at most
-// 2 * 2^n floats (std::bad_alloc when that fails). Throws CommandCancelled
-// when progress returns false.
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progress = {});
-
 // The pass down visits only the sets reached through sets on an optimal
 // order, unless there are more than this many (ties can put most sets on
 // optimal orders); then it visits every set. Both give the same bounds.
 inline constexpr std::size_t kSparseSetLimit = std::size_t{1} << 12;
 
-// enumerateFast with another such limit (0: always every set), so that the
-// two passes down can be compared.
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progress,
-                                    std::size_t sparseSetLimit);
-
-// enumerateFast with the pass up done by the kernel of a given level (it
-// must be supported), or by the plain pass (nullopt). The others use
-// simdLevel(). Every choice gives the same result.
-FastEnumerationResult enumerateFast(const CostTable& table, const EnumerationProgress& progress,
-                                    std::size_t sparseSetLimit, std::optional<SimdLevel> level);
+// The enumeration's result for the table's instance, its pass up by the
+// table's kernels. Allocates at most 2 * 2^n floats (std::bad_alloc when
+// that fails). Throws CommandCancelled when progress returns false. Another
+// sparseSetLimit (0: always every set) lets the two passes down be
+// compared.
+FastEnumerationResult enumerateBySets(const CostTable& table, const EnumerationProgress& progress = {},
+                                    std::size_t sparseSetLimit = kSparseSetLimit);
 
 // The pass up alone, for the tests and benchmarks: the lowest running sum
 // of every set of jobs, and how many steps the kernel's guard sent back to
@@ -80,9 +71,9 @@ struct EnumerationPassUp {
     std::vector<float> best;
     std::uint64_t extendedSteps = 0;
 };
-EnumerationPassUp enumerationPassUp(const CostTable& table, std::optional<SimdLevel> level);
+EnumerationPassUp enumerationPassUp(const CostTable& table);
 
-// Work units enumerateFast reports as its total for n jobs.
+// Work units enumerateBySets reports as its total for n jobs.
 inline std::int64_t fastEnumerationWork(int n) { return std::int64_t{2} << n; }
 
 }  // namespace learnsched

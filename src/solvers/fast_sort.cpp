@@ -1,34 +1,20 @@
 #include "solvers/fast_sort.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
 
-// GCC 12 takes the deliberately undefined start values inside some AVX-512
-// intrinsics for uninitialised variables.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-#pragma GCC diagnostic pop
-
 #include "model/float_errors.h"
 #include "solvers/genetic.h"
-#include "solvers/simd_level.h"
 
 namespace learnsched {
 
 namespace {
 
-// Ranges this short are cheaper to scan than to search; once a range is
-// handed to the plain scan it is sorted to the end there.
-constexpr std::int32_t kScanBelow = 48;
-constexpr std::int32_t kFan = 16;
+constexpr std::int32_t kFan = kSortFan;
 constexpr float kEmpty = std::numeric_limits<float>::infinity();
 // From this many records on, place() gathers instead of following cycles.
 constexpr std::int32_t kGatherFrom = 1 << 16;
@@ -53,49 +39,7 @@ std::size_t levelEntries(std::int32_t count, int* levels = nullptr, std::int64_t
     return static_cast<std::size_t>(total);
 }
 
-// The sorter's storage as the engines see it.
-struct SortView {
-    float* values;
-    std::int32_t* origins;
-    std::int32_t* moved;
-    std::int32_t count;
-    int levels;
-    const std::int64_t* levelStart;
-    const std::int64_t* levelSize;
-    float* level(int k) const { return values + levelStart[k]; }
-};
-
-namespace portable {
-#include "solvers/fast_sort_engine.inc"
-}  // namespace portable
-
-// The same engine for AVX-512, chosen only where the processor has it.
-// Only the functions defined here are compiled for it; what they call from
-// elsewhere keeps its own instruction set.
-// clang (the fuzz build) takes the target as an attribute of each function.
-#if defined(__x86_64__) && defined(__GNUC__)
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
-#endif
-#define LEARNSCHED_SORT_AVX512 1
-namespace avx512 {
-#include "solvers/fast_sort_engine.inc"
-}  // namespace avx512
-#undef LEARNSCHED_SORT_AVX512
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#define LEARNSCHED_SORT_HAS_AVX512 1
-#endif
-
 }  // namespace
-
-void FastPopulationSorter::useSimdLevel(SimdLevel level) { avx512_ = level == SimdLevel::Avx512; }
 
 void FastPopulationSorter::reserve(std::int32_t count)
 {
@@ -127,16 +71,6 @@ void FastPopulationSorter::build(const Individual* population, std::int32_t lo, 
         if ((k & 65535) == 65535) poll.step(65536);
     }
     std::fill(key + count_, key + levelSize_[0], kEmpty);
-    for (int k = 1; k < levels_; ++k) {
-        const float* below = level(k - 1);
-        float* here = level(k);
-        const std::int64_t used = levelSize_[k - 1] / kFan;
-        for (std::int64_t node = 0; node < used; ++node) {
-            here[node] = portable::least(below + kFan * node);
-            if ((node & 4095) == 4095) poll.step(65536);
-        }
-        std::fill(here + used, here + levelSize_[k], kEmpty);
-    }
 }
 
 void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, std::int32_t hi, CancelPoll* given)
@@ -159,18 +93,16 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
         lessThan(population[compared].cmax, pivot);  // raises
         raiseFloatError(FloatErrorKind::InvalidOperation);
     }
-    if (hi - lo < kScanBelow) {
+    if (hi - lo < kSortScanBelow) {
         sortPopulation(std::span<Individual>(population, static_cast<std::size_t>(hi) + 1), lo, hi, &poll);
         return;
     }
     build(population, lo, hi, poll);
-    SortView view{keys(), origins(), origins() + count_, count_, levels_, levelStart_, levelSize_};
-#if defined(LEARNSCHED_SORT_HAS_AVX512)
-    if (avx512_)
-        avx512::sortRange(view, 0, hi - lo, poll);
-    else
-#endif
-        portable::sortRange(view, 0, hi - lo, poll);
+    const SortTree tree{keys(), origins(), origins() + count_, count_, levels_, levelStart_, levelSize_};
+    static_assert(kSortPollEvery == CancelPoll::kEvery, "the kernel polls as the sorter's own loops do");
+    SortPoll kernelPoll{poll.steps(), &poll, [](void* p) { static_cast<const CancelPoll*>(p)->poll(); }};
+    if (!kernels_->sort(tree, kernelPoll)) throw std::logic_error("FastPopulationSorter: a node is below its children");
+    poll.setSteps(kernelPoll.steps);
     place(population, lo, poll);
 }
 

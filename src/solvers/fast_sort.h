@@ -16,8 +16,9 @@
 // The exchanges are made on a compact copy: the cmax values side by side
 // with each record's starting position. The tree has sixteen children per
 // node, so that a node's children are one cache line, compared with the
-// pivot at once. The records themselves move once, to their final places,
-// after the last exchange.
+// pivot at once; the searches and exchanges are the kernel's of the
+// processor's level (sort_kernel.h). The records themselves move once, to
+// their final places, after the last exchange.
 //
 // A not-a-number: the quicksort compares every record of a range of two or
 // more records in its first partition, so it raises "Invalid floating point
@@ -35,8 +36,8 @@
 #include <vector>
 
 #include "model/problem_state.h"
+#include "solvers/kernels.h"
 #include "solvers/progress_gate.h"
-#include "solvers/simd_level.h"
 
 namespace learnsched {
 
@@ -44,6 +45,8 @@ namespace learnsched {
 // generation allocates only at its first sort.
 class FastPopulationSorter {
 public:
+    explicit FastPopulationSorter(const Kernels& kernels = learnsched::kernels()) : kernels_(&kernels) {}
+
     // Obtains the storage for sorting up to `count` records at once, so that
     // no sort of such a range allocates. std::bad_alloc when it cannot be had.
     void reserve(std::int32_t count);
@@ -55,22 +58,18 @@ public:
     // cancellation through `poll` as it goes, when one is given.
     void sort(std::span<Individual> population, std::int32_t lo, std::int32_t hi, CancelPoll* poll = nullptr);
 
-    // Sort with the AVX-512 engine or the portable one: simdLevel()'s from
-    // the start; tests set others (a level the processor supports).
-    void useSimdLevel(SimdLevel level);
-
 private:
-    // Positions below are counted from the first record of the sort.
+    // Positions below are counted from the first record of the sort. Level
+    // 0 of the tree and the origins from records lo..hi.
     void build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll);
     // Records lo.. of the population to the places the exchanges gave them.
     void place(Individual* population, std::int32_t lo, CancelPoll& poll);
 
-    float* level(int k) { return values_.data() + levelStart_[k]; }
-    const float* level(int k) const { return values_.data() + levelStart_[k]; }
     float* keys() { return values_.data(); }
     std::int32_t* origins() { return positions_.data(); }
 
     static constexpr int kMaxLevels = 10;
+    const Kernels* kernels_;
     // Level 0 holds the cmax values (then +infinity up to a multiple of 16),
     // level k + 1 the minimum of each 16 entries of level k; the last level
     // is one group of 16.
@@ -80,7 +79,6 @@ private:
     std::vector<std::int32_t> positions_;
     std::int32_t count_ = 0;
     int levels_ = 0;
-    bool avx512_ = simdLevel() == SimdLevel::Avx512;
     std::int64_t levelStart_[kMaxLevels] = {};
     std::int64_t levelSize_[kMaxLevels] = {};
 };

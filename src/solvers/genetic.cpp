@@ -2,9 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include <emmintrin.h>
-#include <bit>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,12 +11,64 @@
 #include "model/errors.h"
 #include "model/evaluation.h"
 #include "model/float_errors.h"
-#include "model/number_text.h"
 #include "model/random_source.h"
+#include "solvers/fast_crossover.h"
+#include "solvers/fast_walk.h"
 #include "solvers/run_memory.h"
-#include "solvers/walk_kernel.h"
 
 namespace learnsched {
+
+// ------------------------------------------------------------------ the run
+
+GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const MillisecondClock& clock, const Evaluator& evaluate,
+                               const GeneticParts& parts, CommandOutput& out, const PopulationObserver& observe)
+{
+    // Everything the run allocates is obtained here, before the first
+    // record is built: the population, the sorter's storage, the trace.
+    Population population(s.populationSize);
+    const std::span<Individual> records = population.records();
+    FastPopulationSorter sorter(*parts.kernels);
+    FastPopulationSorter* const fast = parts.sort == Part::Fast ? &sorter : nullptr;
+    GeneticRun run;
+    const std::int32_t generations = s.generationCount > 0 ? s.generationCount : 0;
+    try {
+        if (fast) sorter.reserve(population.size());
+        run.trace.reserve(static_cast<std::size_t>(generations) + 1);
+    } catch (const std::bad_alloc&) {
+        // The memory check let the run through, but the machine's memory
+        // went to others meanwhile.
+        throw Error(runAllocationRefusal(population.size(), geneticRunBytes(population.size(), generations)));
+    }
+
+    ProgressGate gate(&out);
+    CancelPoll poll(&out);
+    const std::int32_t last = population.size() - 1;
+
+    run.startSeconds = storeSingle(clock.seconds());
+    if (parts.walk == Part::Fast)
+        buildInitialPopulationFast(s, random, records, evaluate, &gate, *parts.kernels);
+    else
+        buildInitialPopulation(s, random, records, evaluate, &gate);
+    if (fast)
+        sorter.sort(records, 0, last, &poll);
+    else
+        sortPopulation(records, 0, last, &poll);
+    run.trace.push_back(tracePoint(records, 0));
+    if (observe) observe(0, records);
+    gate.report(Phase::GeneticAlgorithm, 0, s.generationCount);
+
+    for (std::int32_t g = 0; g < s.generationCount; ++g) {
+        evolveGeneration(s, random, records, evaluate, parts, fast, &poll);
+        run.trace.push_back(tracePoint(records, g + 1));
+        if (observe) observe(g + 1, records);
+        gate.report(Phase::GeneticAlgorithm, g + 1, s.generationCount);
+    }
+
+    run.report = reportGeneticResult(s, records, run.startSeconds, clock);
+    return run;
+}
+
+// --------------------------------------------------------------- the inputs
 
 void checkRunLimits(const ProblemState& s)
 {
@@ -43,8 +92,6 @@ void checkRunLimits(const ProblemState& s)
                 std::to_string(3 * pool) + ").");
 }
 
-// ---------------------------------------------------------------- population
-
 Population::Population(std::int32_t size)
 {
     if (size > 0) {
@@ -60,7 +107,15 @@ Population::Population(std::int32_t size)
 
 Population::~Population() { std::free(records_); }
 
-// --------------------------------------------------------- initial population
+std::size_t geneticRunBytes(std::int32_t populationSize, std::int32_t generationCount)
+{
+    const std::size_t records = populationSize > 0 ? static_cast<std::size_t>(populationSize) : 0;
+    const std::size_t points = generationCount >= 0 ? static_cast<std::size_t>(generationCount) + 1 : 1;
+    return records * sizeof(Individual) + FastPopulationSorter::storageBytes(populationSize) +
+           points * sizeof(TracePoint);
+}
+
+// ------------------------------------------------------- initial population
 
 void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Individual> population,
                             const Evaluator& evaluate, ProgressGate* gate)
@@ -89,134 +144,7 @@ void buildInitialPopulation(ProblemState& s, RandomStream& random, std::span<Ind
     }
 }
 
-namespace {
-
-// The generator's step, state <- state * kMultiplier + 1, and the step taken
-// k times at once: state <- state * mul + add.
-constexpr std::uint32_t kMultiplier = 22695477u;
-struct Jump {
-    std::uint32_t mul;
-    std::uint32_t add;
-};
-Jump jumpOf(std::int64_t k)
-{
-    Jump j{1u, 0u};
-    for (std::int64_t i = 0; i < k; ++i) j = Jump{j.mul * kMultiplier, j.add * kMultiplier + 1u};
-    return j;
-}
-
-using WalkKernel = void (*)(const WalkLanes&, std::uint32_t, std::int8_t*, std::uint8_t*);
-
-WalkKernel walkKernel(SimdLevel level)
-{
-    switch (level) {
-    case SimdLevel::Avx512:
-        return walkBlockAvx512;
-    case SimdLevel::Avx2:
-        return walkBlockAvx2;
-    case SimdLevel::Portable:
-        break;
-    }
-    return walkBlockPortable;
-}
-
-}  // namespace
-
-void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
-                                const Evaluator& evaluate, ProgressGate* gate)
-{
-    buildInitialPopulationFast(s, random, population, evaluate, gate, simdLevel());
-}
-
-void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
-                                const Evaluator& evaluate, ProgressGate* gate, SimdLevel level)
-{
-    const int n = s.n;
-    if (n < 2 || n > kMaxJobs) {
-        buildInitialPopulation(s, random, population, evaluate, gate);
-        return;
-    }
-    const std::int64_t trials = n * (n - 1) / 2;
-    WalkLanes lanes;
-    lanes.n = n;
-    // 1 + floor(r(n-1)/32768) > n div 2 exactly when r(n-1) >= (n div 2) * 32768,
-    // that is when r >= ceil((n div 2) * 32768 / (n-1)).
-    lanes.acceptFrom = ((n / 2) * 32768 + (n - 2)) / (n - 1);
-    const Jump record = jumpOf(trials);
-    lanes.laneMul[0] = 1u;
-    lanes.laneAdd[0] = 0u;
-    for (int r = 0; r < kWalkLanes; ++r) {
-        lanes.laneMul[r + 1] = lanes.laneMul[r] * record.mul;
-        lanes.laneAdd[r + 1] = lanes.laneAdd[r] * record.mul + record.add;
-    }
-    const WalkKernel kernel = walkKernel(level);
-
-    // The last trial exchanges positions 0 and n-1: the record's genes at i
-    // come from position `across[i]` after the other exchanges.
-    int across[kMaxJobs];
-    for (int i = 0; i < n; ++i) across[i] = i == 0 ? n - 1 : (i == n - 1 ? 0 : i);
-
-    JobSeq16 seq = s.bestSeq;   // the walk's accepted state
-    JobSeq16 work = s.workSeq;  // the last trial
-    std::uint32_t blockState = random.state();
-    alignas(64) std::int8_t from[kMaxJobs * kWalkLanes];
-    alignas(64) std::uint8_t acceptLast[kWalkLanes];
-    const std::int64_t total = static_cast<std::int64_t>(population.size());
-    const CostTable* const table = evaluate.table();
-    Individual* pending[8];
-    int pendingCount = 0;
-    auto flush = [&] {
-        if (pendingCount == 8) {
-            float values[8];
-            table->evaluateEight(pending, values);
-            for (int m = 0; m < 8; ++m) pending[m]->cmax = values[m];
-        } else {
-            for (int m = 0; m < pendingCount; ++m) pending[m]->cmax = table->evaluateIndividual(*pending[m]);
-        }
-        pendingCount = 0;
-    };
-
-    for (std::int64_t first = 0; first < total; first += kWalkLanes) {
-        // Blocks start at multiples of 64, so every 1024th record is a
-        // block's first.
-        if (gate && (first & 1023) == 0) gate->check(Phase::InitialPopulation, first, total);
-        const int count = static_cast<int>(std::min<std::int64_t>(kWalkLanes, total - first));
-        kernel(lanes, blockState, from, acceptLast);
-        for (int r = 0; r < count; ++r) {
-            Individual& record = population[static_cast<std::size_t>(first + r)];
-            JobSeq16 next = seq;
-            for (int i = 0; i < n; ++i) {
-                work[i] = seq[from[across[i] * kWalkLanes + r]];
-                next[i] = seq[from[i * kWalkLanes + r]];
-            }
-            if (acceptLast[r]) next = work;
-            for (int i = 0; i < n; ++i) seq[i] = next[i];
-            for (int j = 0; j < kMaxJobs; ++j)
-                record.genes[j] = j < n ? static_cast<std::int8_t>(work[j]) : std::int8_t{0};
-            // The stream and the shared sequences as the reference leaves
-            // them after this record, before its evaluation can report or
-            // raise.
-            random.setState(lanes.laneMul[r + 1] * blockState + lanes.laneAdd[r + 1]);
-            for (int j = 0; j < n; ++j) {
-                s.bestSeq[j] = seq[j];
-                s.workSeq[j] = work[j];
-            }
-            if (!table) {
-                record.cmax = evaluate.individual(record);
-                continue;
-            }
-            // With the table (which reads nothing the walk changes, and
-            // reports and raises nothing) eight records are evaluated
-            // together, always before the next progress check.
-            pending[pendingCount++] = &record;
-            if (pendingCount == 8) flush();
-        }
-        if (table) flush();
-        blockState = lanes.laneMul[count] * blockState + lanes.laneAdd[count];
-    }
-}
-
-// ----------------------------------------------------------------------- sort
+// --------------------------------------------------------------------- sort
 
 void swapIndividuals(Individual& x, Individual& y) noexcept
 {
@@ -224,7 +152,6 @@ void swapIndividuals(Individual& x, Individual& y) noexcept
     x = y;
     y = t;
 }
-
 void sortPopulation(std::span<Individual> population, std::int32_t lo, std::int32_t hi, CancelPoll* poll)
 {
     Individual* const r = population.data();
@@ -252,7 +179,7 @@ void sortPopulation(std::span<Individual> population, std::int32_t lo, std::int3
     }
 }
 
-// ------------------------------------------------------------------ evolution
+// ---------------------------------------------------------------- generation
 
 void repairChild(Genes& child, const Genes& segment, int k, int first, int last, int cutStart, int cutEnd)
 {
@@ -268,7 +195,6 @@ void repairChild(Genes& child, const Genes& segment, int k, int first, int last,
         }
     }
 }
-
 std::pair<Genes, Genes> pmxChildren(const Genes& first, const Genes& second, int n, int cutStart, int cutEnd)
 {
     Genes child1 = first;
@@ -286,224 +212,147 @@ std::pair<Genes, Genes> pmxChildren(const Genes& first, const Genes& second, int
     return {child1, child2};
 }
 
-namespace {
-
-// Genes as two vectors of 16 lanes (lanes 20..31 unused), so that a
-// comparison or a replacement covers all of them at once.
-struct GeneLanes {
-    __m128i low, high;
-};
-
-inline GeneLanes loadGenes(const Genes& genes)
+Genes pmxSharedChild(const Genes& first, const Genes& second, int n, int cutStart, int cutEnd)
 {
-    alignas(16) std::int8_t lanes[32] = {};
-    std::memcpy(lanes, genes.data(), sizeof(Genes));
-    return {_mm_load_si128(reinterpret_cast<const __m128i*>(lanes)),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 16))};
-}
-
-// Where x holds `value`, `replacement`; elsewhere x.
-inline GeneLanes replaced(const GeneLanes& x, const GeneLanes& where, std::int8_t value, std::int8_t replacement)
-{
-    const __m128i v = _mm_set1_epi8(value);
-    const __m128i r = _mm_set1_epi8(replacement);
-    const __m128i hitLow = _mm_and_si128(_mm_cmpeq_epi8(x.low, v), where.low);
-    const __m128i hitHigh = _mm_and_si128(_mm_cmpeq_epi8(x.high, v), where.high);
-    return {_mm_or_si128(_mm_and_si128(hitLow, r), _mm_andnot_si128(hitLow, x.low)),
-            _mm_or_si128(_mm_and_si128(hitHigh, r), _mm_andnot_si128(hitHigh, x.high))};
-}
-
-// The lanes of a crossover's cut points, the same for every pair of a run.
-struct PmxPlan {
-    GeneLanes inside;   // the segment cutStart..cutEnd-1
-    GeneLanes outside;  // what the repair scans cover: 0..cutStart-1 and cutEnd..n-1
-    int cutStart = 0, cutEnd = 0;
-};
-
-PmxPlan pmxPlan(int n, int cutStart, int cutEnd)
-{
-    alignas(16) std::int8_t insideLanes[32] = {}, outsideLanes[32] = {};
-    for (int j = 0; j < kMaxJobs; ++j) {
-        if (j >= cutStart && j < cutEnd) insideLanes[j] = -1;
-        if (j < cutStart || (j >= cutEnd && j < n)) outsideLanes[j] = -1;
+    Genes child = second;
+    for (int k = cutStart; k <= cutEnd - 1; ++k) child[k] = first[k];
+    for (int k = cutStart; k <= cutEnd - 1; ++k) {
+        repairChild(child, first, k, 0, cutStart - 1, cutStart, cutEnd);
+        repairChild(child, first, k, cutEnd, n - 1, cutStart, cutEnd);
+        repairChild(child, second, k, 0, cutStart - 1, cutStart, cutEnd);
+        repairChild(child, second, k, cutEnd, n - 1, cutStart, cutEnd);
     }
-    auto lanes = [](const std::int8_t* p) {
-        return GeneLanes{_mm_load_si128(reinterpret_cast<const __m128i*>(p)),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16))};
-    };
-    return {lanes(insideLanes), lanes(outsideLanes), cutStart, cutEnd};
+    return child;
 }
 
-// One child: `own` with `other`'s segment, repaired, into 32 lanes.
-// mapped[k] starts as own[k] and follows the ascending pass over the
-// segment, for every k at once; then the brought-in genes other[k] are
-// replaced, k ascending, in the lanes the repair scans cover.
-void pmxChild(const GeneLanes& own, const GeneLanes& other, const Genes& ownGenes, const Genes& otherGenes,
-              const PmxPlan& plan, std::int8_t* child)
+std::pair<Genes, Genes> swapMutation(const std::pair<Genes, Genes>& children, int n)
 {
-    const GeneLanes every{_mm_set1_epi8(-1), _mm_set1_epi8(-1)};
-    GeneLanes mapped = own;
-    for (int m = plan.cutStart; m < plan.cutEnd; ++m) mapped = replaced(mapped, every, otherGenes[m], ownGenes[m]);
-    alignas(16) std::int8_t mappedLanes[32];
-    _mm_store_si128(reinterpret_cast<__m128i*>(mappedLanes), mapped.low);
-    _mm_store_si128(reinterpret_cast<__m128i*>(mappedLanes + 16), mapped.high);
-
-    GeneLanes result{
-        _mm_or_si128(_mm_and_si128(plan.inside.low, other.low), _mm_andnot_si128(plan.inside.low, own.low)),
-        _mm_or_si128(_mm_and_si128(plan.inside.high, other.high), _mm_andnot_si128(plan.inside.high, own.high))};
-    for (int k = plan.cutStart; k < plan.cutEnd; ++k)
-        result = replaced(result, plan.outside, otherGenes[k], mappedLanes[k]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(child), result.low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(child + 16), result.high);
+    std::pair<Genes, Genes> mutated = children;
+    std::swap(mutated.first[1], mutated.first[2]);
+    std::swap(mutated.second[n - 2], mutated.second[n - 1]);
+    return mutated;
 }
 
-// Both children, into 32 lanes each.
-void pmxChildrenLanes(const Genes& first, const Genes& second, const PmxPlan& plan, std::int8_t* child1,
-                      std::int8_t* child2)
+Genes swapMutation(const Genes& shared, int n)
 {
-    const GeneLanes one = loadGenes(first), two = loadGenes(second);
-    pmxChild(one, two, first, second, plan, child1);
-    pmxChild(two, one, second, first, plan, child2);
-}
-
-}  // namespace
-
-std::pair<Genes, Genes> pmxChildrenFast(const Genes& first, const Genes& second, int n, int cutStart, int cutEnd)
-{
-    alignas(16) std::int8_t lanes1[32], lanes2[32];
-    pmxChildrenLanes(first, second, pmxPlan(n, cutStart, cutEnd), lanes1, lanes2);
-    std::pair<Genes, Genes> children;
-    std::memcpy(children.first.data(), lanes1, sizeof(Genes));
-    std::memcpy(children.second.data(), lanes2, sizeof(Genes));
-    return children;
+    Genes mutated = shared;
+    std::swap(mutated[1], mutated[2]);
+    std::swap(mutated[n - 2], mutated[n - 1]);
+    return mutated;
 }
 
 namespace {
 
-// Steps 1 to 8 of a pair: the draws, the crossover and the mutation; the
-// children's ranks are returned, their cmax is left to the caller.
-// With a plan, the fast crossover; without, the repair scans.
+void copyGenes(Genes& to, const Genes& from, int n) { std::memcpy(to.data(), from.data(), static_cast<std::size_t>(n)); }
+
+// Pair p up to its children's evaluation: pairing, crossover, mutation and
+// replacement. Returns the children's ranks; their cmax is left to the
+// caller.
 std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, RandomStream& random,
                                                     std::span<Individual> population, std::int32_t p,
-                                                    PmxSegments& segments, const PmxPlan* plan)
+                                                    const PmxPlan* plan)
 {
     const int n = s.n;
-    const int pmxStart = s.pmxStart;
-    const int pmxEnd = s.pmxEnd;
     const std::int64_t pool = s.parentPoolSize;
     const std::int64_t pairCount = pool / 2;
     const std::int64_t zoneStart = 3 * pool;
     const std::int64_t zoneSize = static_cast<std::int64_t>(population.size()) - zoneStart;
 
+    // Pairing: the first parent is rank p, the second is drawn from the
+    // ranks after it; the children go to two records drawn from the worst
+    // ranks, which hold no parent.
     const std::int32_t q = uniformDraw(random.next15(), pairCount, 2 * p + 1);
     const std::int32_t c1 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
     const std::int32_t c2 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
+    const Genes& first = population[static_cast<std::size_t>(p)].genes;
+    const Genes& second = population[static_cast<std::size_t>(q)].genes;
 
-    const Individual& first = population[static_cast<std::size_t>(p)];
-    const Individual& second = population[static_cast<std::size_t>(q)];
-    // The segments are read only when both children share a record.
-    if (!plan || c1 == c2) {
-        for (int k = pmxStart; k <= pmxEnd - 1; ++k) {
-            segments.first[k] = first.genes[k];
-            segments.second[k] = second.genes[k];
-        }
-    }
-    // c1 and c2 may be the same record. Its genes are then written as the
-    // two children's steps reach it in turn: the second parent's genes with
-    // the first's segment, repaired for each segment position first as
-    // child 1, then as child 2.
-    Individual& child1 = population[static_cast<std::size_t>(c1)];
-    Individual& child2 = population[static_cast<std::size_t>(c2)];
-    if (c1 != c2 && plan) {
-        alignas(16) std::int8_t lanes1[32], lanes2[32];
-        pmxChildrenLanes(first.genes, second.genes, *plan, lanes1, lanes2);
-        std::memcpy(child1.genes.data(), lanes1, static_cast<std::size_t>(n));
-        std::memcpy(child2.genes.data(), lanes2, static_cast<std::size_t>(n));
-    } else if (c1 != c2) {
-        const auto [genes1, genes2] = pmxChildren(first.genes, second.genes, n, pmxStart, pmxEnd);
-        for (int j = 0; j < n; ++j) child1.genes[j] = genes1[j];
-        for (int j = 0; j < n; ++j) child2.genes[j] = genes2[j];
+    // Crossover, then one draw decides the mutation of both children.
+    // c1 and c2 may be the same record, which then holds both children.
+    if (c1 != c2) {
+        std::pair<Genes, Genes> children =
+            plan ? plan->children(first, second) : pmxChildren(first, second, n, s.pmxStart, s.pmxEnd);
+        if (uniformDraw(random.next15(), 1000, 0) < s.mutationThreshold) children = swapMutation(children, n);
+        copyGenes(population[static_cast<std::size_t>(c1)].genes, children.first, n);
+        copyGenes(population[static_cast<std::size_t>(c2)].genes, children.second, n);
     } else {
-        Genes& g = child2.genes;
-        for (int j = 0; j < n; ++j) g[j] = second.genes[j];
-        for (int k = pmxStart; k <= pmxEnd - 1; ++k) g[k] = segments.first[k];
-        for (int k = pmxStart; k <= pmxEnd - 1; ++k) {
-            repairChild(g, segments.first, k, 0, pmxStart - 1, pmxStart, pmxEnd);
-            repairChild(g, segments.first, k, pmxEnd, n - 1, pmxStart, pmxEnd);
-            repairChild(g, segments.second, k, 0, pmxStart - 1, pmxStart, pmxEnd);
-            repairChild(g, segments.second, k, pmxEnd, n - 1, pmxStart, pmxEnd);
-        }
+        Genes shared = pmxSharedChild(first, second, n, s.pmxStart, s.pmxEnd);
+        if (uniformDraw(random.next15(), 1000, 0) < s.mutationThreshold) shared = swapMutation(shared, n);
+        copyGenes(population[static_cast<std::size_t>(c1)].genes, shared, n);
     }
-
-    // One draw decides for both children.
-    if (uniformDraw(random.next15(), 1000, 0) < s.mutationThreshold) {
-        std::swap(child1.genes[1], child1.genes[2]);
-        std::swap(child2.genes[n - 2], child2.genes[n - 1]);
-    }
-
     return {c1, c2};
 }
 
 }  // namespace
 
 void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
-               PmxSegments& segments, const Evaluator& evaluate)
+               const Evaluator& evaluate, const PmxPlan* plan)
 {
-    const auto [c1, c2] = breedChildren(s, random, population, p, segments, nullptr);
+    const auto [c1, c2] = breedChildren(s, random, population, p, plan);
     Individual& child1 = population[static_cast<std::size_t>(c1)];
     Individual& child2 = population[static_cast<std::size_t>(c2)];
     child1.cmax = evaluate.individual(child1);
     child2.cmax = evaluate.individual(child2);
 }
 
-void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Individual> population,
-                      const Evaluator& evaluate, FastPopulationSorter* sorter, CancelPoll* poll)
+void breedGeneration(const ProblemState& s, RandomStream& random, std::span<Individual> population,
+                     const Evaluator& evaluate, const GeneticParts& parts, CancelPoll* poll)
 {
-    PmxSegments segments{};
     const std::int32_t pairCount = s.parentPoolSize / 2;
-    const CostTable* const table = sorter ? evaluate.table() : nullptr;
-    if (table) {
-        const PmxPlan plan = pmxPlan(s.n, s.pmxStart, s.pmxEnd);
-        // The fast run evaluates its children in batches. No pair reads a
-        // cmax (parents are taken by rank, children only written to the
-        // replacement zone, which holds no parent), so a child's cmax may be
-        // computed at any time before the re-sort, from its final genes: a
-        // slot written twice in a batch is evaluated twice from the same
-        // genes. The table reports and raises nothing, and every batch is
-        // evaluated before the cancel poll, so a cancel finds the same
-        // population as the one pair at a time.
-        constexpr int kBatchPairs = 8;
-        for (std::int32_t p = 0; p < pairCount; p += kBatchPairs) {
-            const int pairs = pairCount - p < kBatchPairs ? static_cast<int>(pairCount - p) : kBatchPairs;
-            Individual* children[2 * kBatchPairs];
-            for (int k = 0; k < pairs; ++k) {
-                const auto [c1, c2] = breedChildren(s, random, population, p + k, segments, &plan);
-                children[2 * k] = &population[static_cast<std::size_t>(c1)];
-                children[2 * k + 1] = &population[static_cast<std::size_t>(c2)];
-            }
-            const int count = 2 * pairs;
-            int k = 0;
-            for (; k + 8 <= count; k += 8) {
-                float values[8];
-                table->evaluateEight(children + k, values);
-                for (int m = 0; m < 8; ++m) children[k + m]->cmax = values[m];
-            }
-            for (; k + 4 <= count; k += 4) {
-                const std::int8_t* const genes[4] = {children[k]->genes.data(), children[k + 1]->genes.data(),
-                                                     children[k + 2]->genes.data(), children[k + 3]->genes.data()};
-                float values[4];
-                table->evaluateFour(genes, values);
-                for (int m = 0; m < 4; ++m) children[k + m]->cmax = values[m];
-            }
-            for (; k < count; ++k) children[k]->cmax = table->evaluateIndividual(*children[k]);
-            if (poll) poll->step(static_cast<std::uint32_t>(4 * pairs));
-        }
-    } else {
+    std::optional<PmxPlan> plan;
+    if (parts.crossover == Part::Fast) plan.emplace(s.n, s.pmxStart, s.pmxEnd);
+    const PmxPlan* const fast = plan ? &*plan : nullptr;
+    const CostTable* const table = evaluate.table();
+    if (!table) {
+        // The reference evaluation can report and raise: each pair's
+        // children are evaluated before the next pair draws.
         for (std::int32_t p = 0; p < pairCount; ++p) {
-            breedPair(s, random, population, p, segments, evaluate);
+            breedPair(s, random, population, p, evaluate, fast);
             if (poll) poll->step(4);
         }
+        return;
     }
+    // With the table the children are evaluated in batches. No pair reads a
+    // cmax (parents are taken by rank, children only written to the
+    // replacement zone, which holds no parent), so a child's cmax may be
+    // computed at any time before the re-sort, from its final genes: a slot
+    // written twice in a batch is evaluated twice from the same genes. The
+    // table reports and raises nothing, and every batch is evaluated before
+    // the cancel poll, so a cancel finds the same population as one pair at
+    // a time.
+    constexpr int kBatchPairs = 8;
+    for (std::int32_t p = 0; p < pairCount; p += kBatchPairs) {
+        const int pairs = pairCount - p < kBatchPairs ? static_cast<int>(pairCount - p) : kBatchPairs;
+        Individual* children[2 * kBatchPairs];
+        for (int k = 0; k < pairs; ++k) {
+            const auto [c1, c2] = breedChildren(s, random, population, p + k, fast);
+            children[2 * k] = &population[static_cast<std::size_t>(c1)];
+            children[2 * k + 1] = &population[static_cast<std::size_t>(c2)];
+        }
+        const int count = 2 * pairs;
+        int k = 0;
+        for (; k + 8 <= count; k += 8) {
+            float values[8];
+            table->evaluateEight(children + k, values);
+            for (int m = 0; m < 8; ++m) children[k + m]->cmax = values[m];
+        }
+        for (; k + 4 <= count; k += 4) {
+            const std::int8_t* const genes[4] = {children[k]->genes.data(), children[k + 1]->genes.data(),
+                                                 children[k + 2]->genes.data(), children[k + 3]->genes.data()};
+            float values[4];
+            table->evaluateFour(genes, values);
+            for (int m = 0; m < 4; ++m) children[k + m]->cmax = values[m];
+        }
+        for (; k < count; ++k) children[k]->cmax = table->evaluateIndividual(*children[k]);
+        if (poll) poll->step(static_cast<std::uint32_t>(4 * pairs));
+    }
+}
+
+void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Individual> population,
+                      const Evaluator& evaluate, const GeneticParts& parts, FastPopulationSorter* sorter,
+                      CancelPoll* poll)
+{
+    breedGeneration(s, random, population, evaluate, parts, poll);
     const std::int32_t last = static_cast<std::int32_t>(population.size()) - 1;
     if (sorter)
         sorter->sort(population, 0, last, poll);
@@ -511,46 +360,7 @@ void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Ind
         sortPopulation(population, 0, last, poll);
 }
 
-// --------------------------------------------------------------------- report
-
-GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
-                                  CommandOutput& out)
-{
-    const int n = s.n;
-    GeneticReport report;
-
-    // The time covers the initial population and the generations, not the
-    // report or the descent.
-    report.elapsedSeconds = elapsedSeconds(startSeconds);
-    out.setText(ResultField::TimeClock, numberText(report.elapsedSeconds));
-    out.setText(ResultField::wynikAG, numberText(population[0].cmax));
-
-    static constexpr ResultField kValueFields[4] = {ResultField::GCmax, ResultField::G2Cmax, ResultField::G3Cmax,
-                                                    ResultField::G4Cmax};
-    static constexpr ResultField kChromosomeFields[4] = {ResultField::wynik1, ResultField::wynik2,
-                                                         ResultField::wynik3, ResultField::wynik4};
-    for (ResultField f : kChromosomeFields) out.setText(f, " ");
-
-    const std::int32_t ranks[4] = {0, 1, s.parentPoolSize, static_cast<std::int32_t>(population.size()) - 1};
-    for (int row = 0; row < 4; ++row) {
-        const Individual& record = population[static_cast<std::size_t>(ranks[row])];
-        report.shown[row] = ShownRecord{ranks[row], record.cmax, record.genes};
-        out.setText(kValueFields[row], numberText(record.cmax));
-        out.setText(kChromosomeFields[row], sequenceText(" ", record.genes.data(), n));
-    }
-
-    // Hand-over of rank 0 to the swap descent.
-    const Individual& best = population[0];
-    report.handover.cmax = best.cmax;
-    report.handover.seq = best.genes;
-    for (int j = 0; j < n; ++j) {
-        s.workSeq[j] = best.genes[j];
-        s.bestSeq[j] = best.genes[j];
-    }
-    return report;
-}
-
-// ---------------------------------------------------------------------- trace
+// ------------------------------------------------------------------- result
 
 TracePoint tracePoint(std::span<const Individual> population, std::int32_t generation)
 {
@@ -562,62 +372,30 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
                       population.back().cmax};
 }
 
-// ------------------------------------------------------------------------ run
-
-std::size_t geneticRunBytes(std::int32_t populationSize, std::int32_t generationCount)
+GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
+                                  const MillisecondClock& clock)
 {
-    const std::size_t records = populationSize > 0 ? static_cast<std::size_t>(populationSize) : 0;
-    const std::size_t points = generationCount >= 0 ? static_cast<std::size_t>(generationCount) + 1 : 1;
-    return records * sizeof(Individual) + FastPopulationSorter::storageBytes(populationSize) +
-           points * sizeof(TracePoint);
-}
+    const int n = s.n;
+    GeneticReport report;
 
-GeneticRun runGeneticPipeline(ProblemState& s, RandomStream& random, const Evaluator& evaluate,
-                              PopulationSort sort, CommandOutput& out, const PopulationObserver& observe)
-{
-    // Everything the run allocates is obtained here, before the first
-    // record is built: the population, the sorter's storage, the trace.
-    Population population(s.populationSize);
-    const std::span<Individual> records = population.records();
-    FastPopulationSorter sorter;
-    FastPopulationSorter* const fast = sort == PopulationSort::Fast ? &sorter : nullptr;
-    GeneticRun run;
-    const std::int32_t generations = s.generationCount > 0 ? s.generationCount : 0;
-    try {
-        if (fast) sorter.reserve(population.size());
-        run.trace.reserve(static_cast<std::size_t>(generations) + 1);
-    } catch (const std::bad_alloc&) {
-        // The memory check let the run through, but the machine's memory
-        // went to others meanwhile.
-        throw Error(runAllocationRefusal(population.size(), geneticRunBytes(population.size(), generations)));
+    // The time covers the initial population and the generations, not the
+    // report or the descent.
+    report.elapsedSeconds = clock.elapsedSeconds(startSeconds);
+    const std::int32_t ranks[4] = {0, 1, s.parentPoolSize, static_cast<std::int32_t>(population.size()) - 1};
+    for (int row = 0; row < 4; ++row) {
+        const Individual& record = population[static_cast<std::size_t>(ranks[row])];
+        report.shown[row] = ShownRecord{ranks[row], record.cmax, record.genes};
     }
 
-    ProgressGate gate(&out);
-    CancelPoll poll(&out);
-    const std::int32_t last = population.size() - 1;
-
-    run.startSeconds = storeSingle(clockSeconds());
-    if (fast)
-        buildInitialPopulationFast(s, random, records, evaluate, &gate);
-    else
-        buildInitialPopulation(s, random, records, evaluate, &gate);
-    if (fast)
-        sorter.sort(records, 0, last, &poll);
-    else
-        sortPopulation(records, 0, last, &poll);
-    run.trace.push_back(tracePoint(records, 0));
-    if (observe) observe(0, records);
-    gate.report(Phase::GeneticAlgorithm, 0, s.generationCount);
-
-    for (std::int32_t g = 0; g < s.generationCount; ++g) {
-        evolveGeneration(s, random, records, evaluate, fast, &poll);
-        run.trace.push_back(tracePoint(records, g + 1));
-        if (observe) observe(g + 1, records);
-        gate.report(Phase::GeneticAlgorithm, g + 1, s.generationCount);
+    // Hand-over of rank 0 to the swap descent.
+    const Individual& best = population[0];
+    report.handover.cmax = best.cmax;
+    report.handover.seq = best.genes;
+    for (int j = 0; j < n; ++j) {
+        s.workSeq[j] = best.genes[j];
+        s.bestSeq[j] = best.genes[j];
     }
-
-    run.report = reportGeneticResult(s, records, run.startSeconds, out);
-    return run;
+    return report;
 }
 
 }  // namespace learnsched

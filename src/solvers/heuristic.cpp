@@ -4,7 +4,6 @@
 
 #include "model/evaluation.h"
 #include "model/float_errors.h"
-#include "model/number_text.h"
 
 namespace learnsched {
 
@@ -31,18 +30,14 @@ void sortByRatio(ProblemState& s, std::array<float, kMaxJobs>& keys)
     }
 }
 
-HeuristicResult runRatioHeuristic(ProblemState& s, CommandOutput& out)
+HeuristicResult runRatioHeuristic(ProblemState& s, const PowReporter* report)
 {
     computeRatioKeys(s);
     sortByRatio(s, s.ratio);
 
     HeuristicResult result;
-    result.value = evaluateOrder(s, s.heuristicSeq.data());
+    result.value = evaluateOrder(s, s.heuristicSeq.data(), report);
     result.order = s.heuristicSeq;
-
-    out.setText(ResultField::HCmax, numberText(result.value));
-    out.setText(ResultField::wynikh, "");
-    out.setText(ResultField::wynikh, sequenceText("", s.heuristicSeq.data(), s.n));
     return result;
 }
 

@@ -6,14 +6,14 @@
 
 #include <array>
 
+#include "model/power.h"
 #include "model/problem_state.h"
-#include "solvers/commands.h"
 
 namespace learnsched {
 
 struct HeuristicResult {
     float value = 0.0f;   // H, the Cmax of the order
-    JobSeq32 order{};     // heuristicSeq after the sort; the first n slots count
+    HeuristicOrder order{};     // heuristicSeq after the sort; the first n slots count
 };
 
 // All three work on the record they are given: its instance, its
@@ -32,8 +32,9 @@ void computeRatioKeys(ProblemState& s);
 // are never exchanged, so jobs with equal keys keep their input order.
 void sortByRatio(ProblemState& s, std::array<float, kMaxJobs>& keys);
 
-// Keys, sort, evaluation of heuristicSeq, then HCmax and wynikh. Expects the
-// sequences reset (resetSequences) as the compute command leaves them.
-HeuristicResult runRatioHeuristic(ProblemState& s, CommandOutput& out);
+// Keys, sort and the evaluation of heuristicSeq, its power-function reports
+// to `report`. Expects the sequences reset (resetSequences) as the compute
+// command leaves them.
+HeuristicResult runRatioHeuristic(ProblemState& s, const PowReporter* report);
 
 }  // namespace learnsched

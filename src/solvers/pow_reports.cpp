@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
-#include "model/power.h"
-
 namespace learnsched {
 
-PowReportScope::PowReportScope(CommandOutput& out) : out_(out), previous_(powReporter())
+PowReports::PowReports(CommandOutput& out) : out_(out), reporter_([this](const std::string& text) { forward(text); })
 {
-    setPowReporter([this](const std::string& text) { forward(text); });
 }
 
-PowReportScope::~PowReportScope() { setPowReporter(std::move(previous_)); }
-
-void PowReportScope::forward(const std::string& text)
+void PowReports::forward(const std::string& text)
 {
     if (std::find(shown_.begin(), shown_.end(), text) != shown_.end()) return;
     shown_.push_back(text);

@@ -1,7 +1,7 @@
 // The power function's reports during one command: each distinct text goes
 // to the command's output once, at the first failing call, so a run that
 // evaluates thousands of failing sequences does not show thousands of
-// identical boxes. The next command shows them again.
+// identical boxes. The next command has its own and shows them again.
 #pragma once
 
 #include <string>
@@ -12,21 +12,21 @@
 
 namespace learnsched {
 
-// Installs the forwarding reporter for its lifetime; when it ends, also by
-// an exception, the reporter that was installed before is put back.
-class PowReportScope {
+class PowReports {
 public:
-    explicit PowReportScope(CommandOutput& out);
-    ~PowReportScope();
-    PowReportScope(const PowReportScope&) = delete;
-    PowReportScope& operator=(const PowReportScope&) = delete;
+    explicit PowReports(CommandOutput& out);
+    PowReports(const PowReports&) = delete;
+    PowReports& operator=(const PowReports&) = delete;
+
+    // What the command's evaluations report to.
+    const PowReporter* reporter() const { return &reporter_; }
 
 private:
     void forward(const std::string& text);
 
     CommandOutput& out_;
     std::vector<std::string> shown_;
-    PowReporter previous_;
+    PowReporter reporter_;
 };
 
 }  // namespace learnsched

@@ -34,6 +34,10 @@ public:
         if (out_ && out_->cancelRequested()) throw CommandCancelled();
     }
     CommandOutput* output() const { return out_; }
+    // The steps counted since the last question, for a kernel that counts
+    // on in plain data and hands the count back.
+    std::uint32_t steps() const { return steps_; }
+    void setSteps(std::uint32_t steps) { steps_ = steps; }
 
 private:
     CommandOutput* out_;

@@ -9,7 +9,7 @@ namespace learnsched {
 // The operations and their order are the evaluation's: E stored in single
 // precision, then ((a_j - pow(E, L_j) * b_j) + S) in extended precision and
 // stored in single precision.
-std::vector<GanttBar> ganttBars(const Instance& instance, const ChartOrder& order)
+std::vector<GanttBar> ganttBars(const Instance& instance, const ChartOrder& order, const PowReporter* report)
 {
     std::vector<GanttBar> bars;
     const int n = instance.n < 0 ? 0 : (instance.n > kMaxJobs ? kMaxJobs : instance.n);
@@ -21,7 +21,7 @@ std::vector<GanttBar> ganttBars(const Instance& instance, const ChartOrder& orde
         if (j < 0 || j >= kMaxJobs) break;
         experience = static_cast<float>(static_cast<long double>(experience) +
                                         static_cast<long double>(instance.e[j]));
-        const long double p = pow(static_cast<double>(experience), static_cast<double>(instance.L[j]));
+        const long double p = pow(static_cast<double>(experience), static_cast<double>(instance.L[j]), report);
         const long double product = p * static_cast<long double>(instance.b[j]);
         const long double difference = static_cast<long double>(instance.a[j]) - product;
         const long double total = difference + static_cast<long double>(sum);
@@ -74,11 +74,11 @@ EvolutionSeries evolutionSeries(const ChartResults& results)
     return s;
 }
 
-std::vector<GanttRow> ganttRows(const ChartResults& results)
+std::vector<GanttRow> ganttRows(const ChartResults& results, const PowReporter* report)
 {
     std::vector<GanttRow> rows;
-    auto add = [&rows](const char* caption, const Instance& instance, const ShownSchedule& shown) {
-        rows.push_back({caption, shown.cmax, ganttBars(instance, shown.order)});
+    auto add = [&rows, report](const char* caption, const Instance& instance, const ShownSchedule& shown) {
+        rows.push_back({caption, shown.cmax, ganttBars(instance, shown.order, report)});
     };
     if (results.computed) {
         add("Heurystyka", results.computeInstance, results.heuristic);
@@ -91,11 +91,11 @@ std::vector<GanttRow> ganttRows(const ChartResults& results)
     return rows;
 }
 
-std::string ganttBarText(const GanttBar& bar)
+std::string ganttBarText(const GanttBar& bar, NumberFormat format)
 {
     return "Zadanie " + integerText(bar.job) + " (a" + integerText(bar.job + 1) + ", e" +
-           integerText(bar.job + 1) + ")\nPoczątek: " + numberText(bar.start) +
-           "\nCzas wykonania: " + numberText(bar.processingTime) + "\nKoniec: " + numberText(bar.end);
+           integerText(bar.job + 1) + ")\nPoczątek: " + numberText(bar.start, format) +
+           "\nCzas wykonania: " + numberText(bar.processingTime, format) + "\nKoniec: " + numberText(bar.end, format);
 }
 
 }  // namespace learnsched

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "model/instance.h"
+#include "model/number_text.h"
+#include "model/power.h"
 #include "model/problem_state.h"
 #include "solvers/genetic.h"
 #include "ui/form.h"
@@ -47,10 +49,9 @@ struct GanttBar {
 // The bars of slots 0..n-1 of the order on the instance, by exactly the
 // steps and roundings of the evaluation. Raises no error: a special value
 // (an infinity, a not-a-number) is carried along as the evaluation would
-// have carried it before its check. Calls the power function, so its
-// reports go wherever the caller has sent them. Job indices outside 0..19
-// give no bars.
-std::vector<GanttBar> ganttBars(const Instance& instance, const ChartOrder& order);
+// have carried it before its check. The power function's reports go to
+// `report` (none when null). Job indices outside 0..19 give no bars.
+std::vector<GanttBar> ganttBars(const Instance& instance, const ChartOrder& order, const PowReporter* report);
 
 // A schedule the window shows, with the value shown for it.
 struct ShownSchedule {
@@ -98,11 +99,12 @@ struct GanttRow {
 };
 // Heuristic, genetic best and hybrid of the first "Oblicz", then the
 // optimum when the enumeration ran on the same instance. Without a first
-// "Oblicz", the optimum alone.
-std::vector<GanttRow> ganttRows(const ChartResults& results);
+// "Oblicz", the optimum alone. The bars' power-function reports go to
+// `report` (none when null).
+std::vector<GanttRow> ganttRows(const ChartResults& results, const PowReporter* report);
 
 // The hover text of a bar: job, start, processing time and end, in the
 // number text the window uses.
-std::string ganttBarText(const GanttBar& bar);
+std::string ganttBarText(const GanttBar& bar, NumberFormat format);
 
 }  // namespace learnsched

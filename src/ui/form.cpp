@@ -2,39 +2,33 @@
 
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <utility>
 
+#include "model/field_rules.h"
 #include "model/float_errors.h"
 #include "model/instance_file.h"
 #include "model/number_text.h"
 #include "model/random_source.h"
+#include "ui/result_texts.h"
 
 namespace learnsched {
 
 namespace {
 
-struct RangePreset {
-    std::int32_t aMax;
-    float bMax;
-    std::int32_t eMax;
-    float LMax;
-};
-constexpr RangePreset kPresets[4] = {
-    {500, 0.1f, 10, 2.0f},
-    {500, 0.05f, 100, 1.0f},
-    {1000, 0.001f, 4, 4.0f},
-    {10, 0.1f, 10, 0.1f},
-};
-
-// Hands a command's results to the form and its progress to the hooks.
+// Shows a command's results in the form as they are found; its reports go
+// to the session's reporter, its progress and cancellation to the hooks.
 class FormOutput final : public CommandOutput {
 public:
-    FormOutput(std::function<void(ResultField, const std::string&)> setText, MessageSink& sink, CommandHooks* hooks)
-        : setText_(std::move(setText)), sink_(sink), hooks_(hooks)
+    FormOutput(TForm1& form, CommandHooks* hooks) : form_(form), hooks_(hooks) {}
+    void heuristicFound(const HeuristicResult& r) override { form_.showPart(r); }
+    void geneticFound(const GeneticReport& r) override { form_.showPart(r); }
+    void descentFound(const DescentResult& r) override { form_.showPart(r); }
+    void enumerationFound(const EnumerationResult& r) override { form_.showPart(r); }
+    void powReport(const std::string& text) override
     {
+        if (const PowReporter& report = form_.session().powReporter) report(text);
     }
-    void setText(ResultField field, const std::string& text) override { setText_(field, text); }
-    void powReport(const std::string& text) override { sink_.showPowReport(text); }
     void progress(Phase phase, std::int64_t done, std::int64_t total) override
     {
         if (hooks_) hooks_->progress(phase, done, total);
@@ -42,14 +36,13 @@ public:
     bool cancelRequested() override { return hooks_ && hooks_->cancelRequested(); }
 
 private:
-    std::function<void(ResultField, const std::string&)> setText_;
-    MessageSink& sink_;
+    TForm1& form_;
     CommandHooks* hooks_;
 };
 
 }  // namespace
 
-TForm1::TForm1(MessageSink& sink) : sink_(sink)
+TForm1::TForm1(Session& session, MessageSink& sink) : session_(session), sink_(sink)
 {
     const std::pair<FieldId, const char*> start[] = {
         {FieldId::HCmax, "HCmax"},         {FieldId::wynikh, kDashLine},     {FieldId::TimeClock, "TimeClock"},
@@ -74,12 +67,29 @@ void TForm1::handle(Fn&& rule)
 {
     try {
         rule();
+    } catch (...) {
+        if (const std::optional<std::string> text = errorBoxTextOf(std::current_exception())) sink_.showError(*text);
+    }
+}
+
+std::string errorBoxText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
+std::optional<std::string> errorBoxTextOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
     } catch (const CommandCancelled&) {
-        // The user asked for it: nothing to show.
+        return std::nullopt;  // the user asked for it: nothing to show
     } catch (const std::bad_alloc&) {
-        sink_.showError(errorBoxText("Out of memory"));
+        return errorBoxText("Out of memory");
     } catch (const std::exception& e) {
-        sink_.showError(errorBoxText(e.what()));
+        return errorBoxText(e.what());
+    } catch (...) {
+        return std::string();  // as the application's last resort shows it
     }
 }
 
@@ -88,7 +98,7 @@ void TForm1::setText(FieldId f, std::string text)
     texts_[static_cast<int>(f)] = std::move(text);
     if (listener_) listener_->textChanged(f, texts_[static_cast<int>(f)]);
     // A program write of `los` fires its change rule like any edit.
-    if (f == FieldId::los) problem.populationSize = parseInteger(texts_[static_cast<int>(f)]);
+    if (f == FieldId::los) problem().populationSize = parseInteger(texts_[static_cast<int>(f)]);
 }
 
 void TForm1::setEnabled(FieldId f, bool on)
@@ -127,11 +137,11 @@ void TForm1::FormShow()
 
 void TForm1::enableJobFields()
 {
-    for (int i = kMaxJobs - 1; i >= problem.n; --i) {
+    for (int i = kMaxJobs - 1; i >= problem().n; --i) {
         setEnabled(jobFields_[i], false);
         setEnabled(jobFields_[i + kMaxJobs], false);
     }
-    for (int i = 0; i < problem.n; ++i) {
+    for (int i = 0; i < problem().n; ++i) {
         setEnabled(jobFields_[i], true);
         setEnabled(jobFields_[i + kMaxJobs], true);
     }
@@ -139,17 +149,17 @@ void TForm1::enableJobFields()
 
 void TForm1::losChange()
 {
-    handle([&] { problem.populationSize = parseInteger(text(FieldId::los)); });
+    handle([&] { problem().populationSize = parseInteger(text(FieldId::los)); });
 }
 
 void TForm1::losExit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::los));
-        problem.populationSize = v;
-        if (v < 50) {
-            setText(FieldId::los, "5000");
-            problem.populationSize = 5000;
+        problem().populationSize = v;
+        if (!populationAccepted(v)) {
+            setText(FieldId::los, integerText(kPopulationReset));
+            problem().populationSize = kPopulationReset;
         }
     });
 }
@@ -158,10 +168,10 @@ void TForm1::lpokolenExit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::lpokolen));
-        problem.generationCount = v;
-        if (v < 2) {
-            setText(FieldId::lpokolen, "20");
-            problem.generationCount = 20;
+        problem().generationCount = v;
+        if (!generationsAccepted(v)) {
+            setText(FieldId::lpokolen, integerText(kGenerationsReset));
+            problem().generationCount = kGenerationsReset;
         }
     });
 }
@@ -170,14 +180,11 @@ void TForm1::prodzicielskaExit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::prodzicielska));
-        problem.parentPoolSize = v;
-        // 0.2 as a double lies just above one fifth, so a pool of exactly a
-        // fifth passes.
-        const long double fifth = static_cast<long double>(0.2) * static_cast<long double>(problem.populationSize);
-        if (!(v >= 10 && static_cast<long double>(v) <= fifth)) {
-            const std::int32_t reset = truncToInt(fifth);
+        problem().parentPoolSize = v;
+        if (!parentPoolAccepted(v, problem().populationSize)) {
+            const std::int32_t reset = parentPoolReset(problem().populationSize);
             setText(FieldId::prodzicielska, integerText(reset));
-            problem.parentPoolSize = reset;
+            problem().parentPoolSize = reset;
         }
     });
 }
@@ -186,16 +193,12 @@ void TForm1::pmx1Exit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::pmx1));
-        const std::int32_t end = problem.pmxEnd;  // before this rule changes anything
-        problem.pmxStart = v;
-        if (v != end && v >= 0 && v <= problem.n - 3) {
-            problem.pmxEnd = v + 2;
-            setText(FieldId::pmx2, integerText(problem.pmxEnd));
+        if (cutStartAccepted(v, problem().pmxEnd, problem().n)) {
+            problem().pmxStart = v;
+            problem().pmxEnd = v + 2;
+            setText(FieldId::pmx2, integerText(problem().pmxEnd));
         } else {
-            problem.pmxStart = problem.n / 2 - 1;
-            problem.pmxEnd = problem.pmxStart + 2;
-            setText(FieldId::pmx1, integerText(problem.pmxStart));
-            setText(FieldId::pmx2, integerText(problem.pmxEnd));
+            setCutPoints(jobCountCutPoints(problem().n));
         }
     });
 }
@@ -204,42 +207,57 @@ void TForm1::pmx2Exit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::pmx2));
-        const std::int32_t start = problem.pmxStart;  // before this rule changes anything
-        problem.pmxEnd = v;
-        if (v != start && v >= 3 && v <= problem.n - 1) {
-            problem.pmxStart = v - 2;
-            setText(FieldId::pmx1, integerText(problem.pmxStart));
+        if (cutEndAccepted(v, problem().pmxStart, problem().n)) {
+            problem().pmxEnd = v;
+            problem().pmxStart = v - 2;
+            setText(FieldId::pmx1, integerText(problem().pmxStart));
         } else {
-            problem.pmxEnd = problem.n / 2 + 1;
-            problem.pmxStart = problem.pmxEnd - 2;
-            setText(FieldId::pmx2, integerText(problem.pmxEnd));
-            setText(FieldId::pmx1, integerText(problem.pmxStart));
+            const CutPoints c = jobCountCutPoints(problem().n);
+            problem().pmxStart = c.start;
+            problem().pmxEnd = c.end;
+            setText(FieldId::pmx2, integerText(c.end));
+            setText(FieldId::pmx1, integerText(c.start));
         }
     });
 }
 
 void TForm1::pmutacjiExit()
 {
-    handle([&] { problem.mutationThreshold = parseInteger(text(FieldId::pmutacji)); });
+    handle([&] { problem().mutationThreshold = parseInteger(text(FieldId::pmutacji)); });
 }
 
 void TForm1::MaskEdit1Exit()
 {
     handle([&] {
         const std::int32_t v = parseInteger(text(FieldId::MaskEdit1));
-        if (v >= 6 && v <= 20)
-            problem.n = v;
+        if (jobCountAccepted(v))
+            problem().n = v;
         else
             setText(FieldId::MaskEdit1, "10");  // the job count itself stays as it was
         // Leaving the field always re-establishes the cut points and the
         // shared sequences, even when the value was refused.
-        problem.pmxStart = problem.n / 2 - 1;
-        problem.pmxEnd = problem.pmxStart + 2;
-        setText(FieldId::pmx2, integerText(problem.pmxEnd));
-        setText(FieldId::pmx1, integerText(problem.pmxStart));
-        resetSequences();
-        enableJobFields();
+        setJobCount(problem().n);
     });
+}
+
+void TForm1::setCutPoints(CutPoints c)
+{
+    problem().pmxStart = c.start;
+    problem().pmxEnd = c.end;
+    setText(FieldId::pmx1, integerText(c.start));
+    setText(FieldId::pmx2, integerText(c.end));
+}
+
+void TForm1::setJobCount(std::int32_t n)
+{
+    problem().n = n;
+    const CutPoints c = jobCountCutPoints(n);
+    problem().pmxStart = c.start;
+    problem().pmxEnd = c.end;
+    setText(FieldId::pmx2, integerText(c.end));
+    setText(FieldId::pmx1, integerText(c.start));
+    resetSequences(problem());
+    enableJobFields();
 }
 
 void TForm1::jobFieldExit(FieldId f)
@@ -250,15 +268,15 @@ void TForm1::jobFieldExit(FieldId f)
         const int job = static_cast<int>(f) - static_cast<int>(isA ? FieldId::a1 : FieldId::e1);
         const std::string& t = text(f);
         if (isA) {
-            const long double v = parseFloat(t);
-            if (v > 0)
-                problem.a[job] = singleForField(v, t);
+            const long double v = parseFloat(t, session_.format);
+            if (baseTimeAccepted(v))
+                problem().a[job] = singleForField(v, t);
             else
                 setText(f, "100");  // the stored a stays as it was
         } else {
             const std::int32_t v = parseInteger(t);
-            if (v < 100)
-                problem.e[job] = v;
+            if (experienceAccepted(v))
+                problem().e[job] = v;
             else
                 setText(f, "EE");  // the stored e stays as it was
         }
@@ -279,51 +297,68 @@ void TForm1::fieldExit(FieldId f)
     }
 }
 
-template <typename Command>
-void TForm1::runCommand(Command&& command, CommandHooks* hooks)
+CommandEnd runCommandJob(CommandJob job, CommandOutput& out)
 {
-    FormOutput out([this](ResultField r, const std::string& t) { setText(fieldOf(r), t); }, sink_, hooks);
-    handle([&] { command(out); });
+    CommandEnd end;
+    try {
+        if (job.command == CommandJob::Command::Compute)
+            end.computed = computeOn(job.problem, job.random, job.clock, out);
+        else
+            end.enumerated = enumerationOn(job.problem, job.clock, out);
+    } catch (...) {
+        end.error = errorBoxTextOf(std::current_exception());
+    }
+    end.job = std::move(job);
+    return end;
 }
 
-void TForm1::Button1Click(CommandHooks* hooks)
+CommandJob TForm1::commandJob(CommandJob::Command command) const
 {
-    runCommand(
-        [this](CommandOutput& out) {
-            auto run = std::make_shared<FinishedRun>();
-            run->instance = instanceOf(problem);
-            run->parameters = runParametersOf(problem);
-            run->result = computeCommand(out);
-            const std::lock_guard<std::mutex> lock(lastMutex_);
-            lastRun_ = std::move(run);
+    return CommandJob{command, session_.problem, session_.random, session_.clock};
+}
+
+void TForm1::showPart(const CommandPart& part)
+{
+    const int n = problem().n;
+    const NumberFormat format = session_.format;
+    const FieldTexts texts = std::visit(
+        [n, format](const auto& result) {
+            using Result = std::decay_t<decltype(result)>;
+            if constexpr (std::is_same_v<Result, HeuristicResult>) return heuristicTexts(result, n, format);
+            else if constexpr (std::is_same_v<Result, GeneticReport>) return geneticTexts(result, n, format);
+            else if constexpr (std::is_same_v<Result, DescentResult>) return descentTexts(result, n, format);
+            else return enumerationTexts(result, n, format);
         },
-        hooks);
+        part);
+    for (const auto& [field, text] : texts) setText(field, text);
 }
 
-void TForm1::Button2Click(CommandHooks* hooks)
+void TForm1::endCommand(CommandEnd end)
 {
-    runCommand(
-        [this](CommandOutput& out) {
-            auto run = std::make_shared<FinishedEnumeration>();
-            run->instance = instanceOf(problem);
-            run->result = enumerationCommand(out);
-            const std::lock_guard<std::mutex> lock(lastMutex_);
-            lastEnumeration_ = std::move(run);
-        },
-        hooks);
+    problem() = end.job.problem;
+    session_.random = end.job.random;
+    if (end.computed)
+        lastRun_ = std::make_shared<const FinishedRun>(
+            FinishedRun{instanceOf(problem()), runParametersOf(problem()), std::move(*end.computed)});
+    if (end.enumerated)
+        lastEnumeration_ =
+            std::make_shared<const FinishedEnumeration>(FinishedEnumeration{instanceOf(problem()), *end.enumerated});
+    if (end.error) sink_.showError(*end.error);
 }
 
-std::shared_ptr<const FinishedRun> TForm1::lastRun() const
+void TForm1::runCommand(CommandJob::Command command, CommandHooks* hooks)
 {
-    const std::lock_guard<std::mutex> lock(lastMutex_);
-    return lastRun_;
+    FormOutput out(*this, hooks);
+    endCommand(runCommandJob(commandJob(command), out));
 }
 
-std::shared_ptr<const FinishedEnumeration> TForm1::lastEnumeration() const
-{
-    const std::lock_guard<std::mutex> lock(lastMutex_);
-    return lastEnumeration_;
-}
+void TForm1::Button1Click(CommandHooks* hooks) { runCommand(CommandJob::Command::Compute, hooks); }
+
+void TForm1::Button2Click(CommandHooks* hooks) { runCommand(CommandJob::Command::Enumerate, hooks); }
+
+std::shared_ptr<const FinishedRun> TForm1::lastRun() const { return lastRun_; }
+
+std::shared_ptr<const FinishedEnumeration> TForm1::lastEnumeration() const { return lastEnumeration_; }
 
 bool TForm1::loadInstance(const std::string& path)
 {
@@ -331,17 +366,12 @@ bool TForm1::loadInstance(const std::string& path)
     handle([&] {
         // The whole file is read and checked before anything changes.
         const Instance file = readInstanceFile(path);
-        ProblemState& s = problem;
+        ProblemState& s = problem();
         // As the job-count field sets n: its text, the cut points, the
         // shared sequences and the enabled job fields.
         s.n = file.n;
         setText(FieldId::MaskEdit1, integerText(s.n));
-        s.pmxStart = s.n / 2 - 1;
-        s.pmxEnd = s.pmxStart + 2;
-        setText(FieldId::pmx2, integerText(s.pmxEnd));
-        setText(FieldId::pmx1, integerText(s.pmxStart));
-        resetSequences(s);
-        enableJobFields();
+        setJobCount(s.n);
         // As the generator writes the jobs: values stored, then the e and a
         // fields' texts; no exit rule runs.
         for (int i = 0; i < s.n; ++i) {
@@ -350,7 +380,7 @@ bool TForm1::loadInstance(const std::string& path)
             s.e[i] = file.e[i];
             s.L[i] = file.L[i];
             setText(jobFields_[i + kMaxJobs], integerText(s.e[i]));
-            setText(jobFields_[i], numberText(s.a[i]));
+            setText(jobFields_[i], numberText(s.a[i], session_.format));
         }
         loaded = true;
     });
@@ -361,7 +391,7 @@ bool TForm1::saveInstance(const std::string& path)
 {
     bool saved = false;
     handle([&] {
-        writeInstanceFile(path, instanceOf(problem));
+        writeInstanceFile(path, instanceOf(problem()));
         saved = true;
     });
     return saved;
@@ -370,26 +400,26 @@ bool TForm1::saveInstance(const std::string& path)
 void TForm1::losujClick()
 {
     handle([&] {
-        ProblemState& s = problem;
+        ProblemState& s = problem();
         for (int i = 0; i < s.n; ++i) {
-            const DrawnJob job = drawJob(processRandom(), s.aMax, s.bMax, s.eMax, s.LMax);
+            const DrawnJob job = drawJob(session_.random, s.aMax, s.bMax, s.eMax, s.LMax);
             s.a[i] = job.a, s.b[i] = job.b, s.e[i] = job.e, s.L[i] = job.L;
             // Program writes: no exit rule runs, so a drawn 0 or 100 stays stored.
             setText(jobFields_[i + kMaxJobs], integerText(s.e[i]));
-            setText(jobFields_[i], numberText(s.a[i]));
+            setText(jobFields_[i], numberText(s.a[i], session_.format));
         }
     });
 }
 
 void TForm1::parClick(int preset)
 {
-    if (preset < 1 || preset > 4) return;
-    for (int p = 1; p <= 4; ++p) setChecked(p, p == preset);
-    const RangePreset& r = kPresets[preset - 1];
-    problem.aMax = r.aMax;
-    problem.bMax = r.bMax;
-    problem.eMax = r.eMax;
-    problem.LMax = r.LMax;
+    if (preset < 1 || preset > kPresetCount) return;
+    for (int p = 1; p <= kPresetCount; ++p) setChecked(p, p == preset);
+    const GeneratorRanges r = rangesOfPreset(preset);
+    problem().aMax = r.aMax;
+    problem().bMax = r.bMax;
+    problem().eMax = r.eMax;
+    problem().LMax = r.LMax;
 }
 
 void TForm1::par1Click() { parClick(1); }

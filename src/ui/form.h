@@ -2,87 +2,53 @@
 // the enabled state of the job fields, the check marks of the range presets,
 // and the handlers that the window's events run. The Qt window and the
 // headless driver both drive this class, so they cannot disagree.
+//
+// The form works on a session (model/session.h) that whoever builds the
+// form (the window, the driver, a test) builds and passes in: its problem
+// state, random stream, clock, number format and power-function reporter.
+//
+// A compute command reads the problem state and the random stream and
+// writes them back when it ends; in between it depends on nothing of the
+// form's. So a command can be taken out as a CommandJob (its inputs by
+// value), run on any thread by runCommandJob, and its results shown and its
+// end applied on the form's thread: that is what the handlers
+// Button1Click and Button2Click do on the calling thread, and what the Qt
+// window does with the job on a worker thread of its own.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <exception>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
+#include <variant>
 
-#include "model/problem_state.h"
+#include "model/field_rules.h"
 #include "model/instance.h"
+#include "model/problem_state.h"
+#include "model/random_source.h"
+#include "model/session.h"
 #include "solvers/commands.h"
 #include "solvers/compute.h"
+#include "ui/fields.h"
 
 namespace learnsched {
 
-// Every field with a text: the result fields first (same order as
-// ResultField), then the parameter fields, the job-count field and the 40 job
-// fields. This is also the order in which the driver prints them.
-enum class FieldId : int {
-    HCmax, wynikh, TimeClock, wynikAG, GCmax, wynik1, G2Cmax, wynik2, G3Cmax, wynik3, G4Cmax, wynik4,
-    SGCmax, wynikhg, TimeClockPZ, PZCmax, wynikpz,
-    los, lpokolen, prodzicielska, pmx1, pmx2, pmutacji, MaskEdit1,
-    a1,        // a1..a20 are a1 + 0..19
-    e1 = a1 + kMaxJobs,  // e1..e20 are e1 + 0..19
-};
-inline constexpr int kFieldCount = static_cast<int>(FieldId::e1) + kMaxJobs;
-
-// The result fields lead the window's field list in ResultField's order, so
-// that fieldOf can map one onto the other.
-constexpr bool resultFieldsLeadTheFieldList()
-{
-    constexpr std::pair<ResultField, FieldId> pairs[] = {
-        {ResultField::HCmax, FieldId::HCmax},       {ResultField::wynikh, FieldId::wynikh},
-        {ResultField::TimeClock, FieldId::TimeClock}, {ResultField::wynikAG, FieldId::wynikAG},
-        {ResultField::GCmax, FieldId::GCmax},       {ResultField::wynik1, FieldId::wynik1},
-        {ResultField::G2Cmax, FieldId::G2Cmax},     {ResultField::wynik2, FieldId::wynik2},
-        {ResultField::G3Cmax, FieldId::G3Cmax},     {ResultField::wynik3, FieldId::wynik3},
-        {ResultField::G4Cmax, FieldId::G4Cmax},     {ResultField::wynik4, FieldId::wynik4},
-        {ResultField::SGCmax, FieldId::SGCmax},     {ResultField::wynikhg, FieldId::wynikhg},
-        {ResultField::TimeClockPZ, FieldId::TimeClockPZ}, {ResultField::PZCmax, FieldId::PZCmax},
-        {ResultField::wynikpz, FieldId::wynikpz},
-    };
-    if (std::size(pairs) != static_cast<std::size_t>(kResultFieldCount)) return false;
-    for (std::size_t k = 0; k < std::size(pairs); ++k)
-        if (static_cast<int>(pairs[k].first) != static_cast<int>(k) || static_cast<int>(pairs[k].second) != static_cast<int>(k))
-            return false;
-    return static_cast<int>(FieldId::los) == kResultFieldCount;
-}
-static_assert(resultFieldsLeadTheFieldList(), "FieldId must begin with the result fields in ResultField's order");
-inline constexpr FieldId fieldOf(ResultField f) { return static_cast<FieldId>(static_cast<int>(f)); }
-inline constexpr FieldId aField(int job) { return static_cast<FieldId>(static_cast<int>(FieldId::a1) + job); }
-inline constexpr FieldId eField(int job) { return static_cast<FieldId>(static_cast<int>(FieldId::e1) + job); }
-inline constexpr bool isJobField(FieldId f) { return f >= FieldId::a1 && static_cast<int>(f) < kFieldCount; }
-// "los", "a7", "e20", "wynikpz", ...
-std::string fieldName(FieldId f);
-// The field of that name, or -1 when there is none.
-int fieldByName(const std::string& name);
-
-// The dash line the seven sequence labels show at start.
-extern const char* const kDashLine;
-
-// Where messages go. The window shows them in modal boxes; the driver
-// prints them; tests collect them.
+// Where the errors go that end a handler. The window shows them in modal
+// boxes; the driver prints them; tests collect them. (The power function's
+// reports go to the session's reporter.)
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
     // An error that escaped a handler, as the box shows it (full stop
     // appended where the rule says).
     virtual void showError(const std::string& boxText) = 0;
-    // "pow: DOMAIN error" / "pow: OVERFLOW error"; the computation waits
-    // until this returns.
-    virtual void showPowReport(const std::string& text) = 0;
 };
 
 // Told of every change the form makes to what a window shows: a text written
 // by a rule or a command, the enabled state of a job field, a check mark.
-// A compute command may run on another thread than the window's; its
-// setText notifications then arrive on that thread.
+// Every notification comes on the thread that calls the form.
 class FormListener {
 public:
     virtual ~FormListener() = default;
@@ -104,6 +70,12 @@ public:
 // character comes after the full stop in character order.
 std::string errorBoxText(const std::string& message);
 
+// The box text of an error that ended a handler or a command: its message
+// as errorBoxText gives it, "Out of memory." when the memory ran out, an
+// empty text for anything that is not an exception of the library. Nothing
+// for a cancelled command, which the user asked for.
+std::optional<std::string> errorBoxTextOf(std::exception_ptr error);
+
 // A first compute command that ran to its end: what it ran on and what it
 // found.
 struct FinishedRun {
@@ -117,9 +89,42 @@ struct FinishedEnumeration {
     EnumerationResult result;
 };
 
+// A compute command's inputs, by value: the problem state (instance, run
+// parameters, shared sequences), the random stream and the clock that
+// times it.
+struct CommandJob {
+    enum class Command { Compute, Enumerate };
+    Command command = Command::Compute;
+    ProblemState problem;
+    RandomStream random;
+    MillisecondClock clock;
+};
+
+// A method's result, handed back while the command runs.
+using CommandPart = std::variant<HeuristicResult, GeneticReport, DescentResult, EnumerationResult>;
+
+// How a command ended: the problem state and the random stream as it left
+// them (also when it ended early), its result when it ran to its end, the
+// box text of the error that ended it.
+struct CommandEnd {
+    CommandJob job;
+    std::optional<ComputeResult> computed;
+    std::optional<EnumerationResult> enumerated;
+    std::optional<std::string> error;
+};
+
+// Runs the job on the calling thread: each method's result goes to `out` as
+// it is found (its CommandPart), and whatever ends the command early is
+// caught into the end.
+CommandEnd runCommandJob(CommandJob job, CommandOutput& out);
+
 class TForm1 {
 public:
-    explicit TForm1(MessageSink& sink);
+    // Both must outlive the form.
+    TForm1(Session& session, MessageSink& sink);
+
+    Session& session() { return session_; }
+    const Session& session() const { return session_; }
 
     void setListener(FormListener* listener) { listener_ = listener; }
 
@@ -145,6 +150,8 @@ public:
     void jobFieldExit(FieldId jobField);  // a1Exit..a20Exit, e1Exit..e20Exit
     // The exit rule of whichever field this is (no-op for result fields).
     void fieldExit(FieldId f);
+    // The compute commands, run to their end on the calling thread: the job,
+    // its parts shown as they are found, then its end.
     void Button1Click(CommandHooks* hooks = nullptr);
     void Button2Click(CommandHooks* hooks = nullptr);
     void losujClick();
@@ -174,24 +181,42 @@ public:
     // The last complete enumeration that ran to its end, or null.
     std::shared_ptr<const struct FinishedEnumeration> lastEnumeration() const;
 
+    // A command's three pieces. commandJob copies what the command reads;
+    // showPart writes a method's result into its fields (in the session's
+    // number format of now); endCommand takes back the problem state and
+    // the random stream, keeps the result as lastRun or lastEnumeration and
+    // shows the error that ended the command. Between commandJob and
+    // endCommand nothing else may change the problem state or draw.
+    CommandJob commandJob(CommandJob::Command command) const;
+    void showPart(const CommandPart& part);
+    void endCommand(CommandEnd end);
+
     // The table of the 40 job fields: entries 0..19 a1..a20, 20..39 e1..e20.
     const std::array<FieldId, 2 * kMaxJobs>& jobFields() const { return jobFields_; }
     void enableJobFields();
 
 private:
+    ProblemState& problem() { return session_.problem; }
+    const ProblemState& problem() const { return session_.problem; }
     template <typename Fn> void handle(Fn&& rule);
     void setText(FieldId f, std::string text);
     void setEnabled(FieldId f, bool on);
     void setChecked(int preset, bool on);
-    template <typename Command> void runCommand(Command&& command, CommandHooks* hooks);
+    void runCommand(CommandJob::Command command, CommandHooks* hooks);
+    // The cut points stored and shown, pmx1 first.
+    void setCutPoints(CutPoints c);
+    // n stored, and what leaving the job-count field re-establishes with it:
+    // the cut points (pmx2 shown first), the shared sequences and the
+    // enabled job fields.
+    void setJobCount(std::int32_t n);
 
+    Session& session_;
     MessageSink& sink_;
     FormListener* listener_ = nullptr;
     std::array<std::string, kFieldCount> texts_;
     std::array<bool, kFieldCount> enabled_{};
     std::array<bool, 4> checks_{};
     std::array<FieldId, 2 * kMaxJobs> jobFields_{};
-    mutable std::mutex lastMutex_;  // the command may end on another thread
     std::shared_ptr<const FinishedRun> lastRun_;
     std::shared_ptr<const FinishedEnumeration> lastEnumeration_;
 };

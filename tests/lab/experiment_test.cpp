@@ -18,7 +18,6 @@ namespace {
 class QuietSink final : public MessageSink {
 public:
     void showError(const std::string& t) override { errors.push_back(t); }
-    void showPowReport(const std::string&) override {}
     std::vector<std::string> errors;
 };
 
@@ -79,11 +78,12 @@ TEST(Experiment, DrawnInstancesAreTheWindowsDraws)
 {
     const Experiment ex = parseExperiment(kIssueExample, "e.toml", ".");
     // seed 7, preset 1, job count 20, then one click of "losuj" per instance.
-    problem = ProblemState{};
+    Session session;
+    const ProblemState& problem = session.problem;
     QuietSink sink;
-    TForm1 form(sink);
+    TForm1 form(session, sink);
     form.FormShow();
-    setRandomState(7);
+    session.random.setState(7);
     form.par1Click();
     form.userEdit(FieldId::MaskEdit1, "20");
     form.MaskEdit1Exit();
@@ -98,7 +98,6 @@ TEST(Experiment, DrawnInstancesAreTheWindowsDraws)
         }
     }
     EXPECT_EQ(ex.instances[2].id, "s7-n20-p1-03");
-    problem = ProblemState{};
 }
 
 // A configuration is accepted exactly when the window, its fields typed in
@@ -122,9 +121,10 @@ TEST(Experiment, FieldRulesAgreeWithTheWindow)
         c.prodzicielska = k.pool;
         c.pmx1 = k.pmx1;
         c.pmutacji = -5;
-        problem = ProblemState{};
+        Session session;
+        const ProblemState& problem = session.problem;
         QuietSink sink;
-        TForm1 form(sink);
+        TForm1 form(session, sink);
         form.FormShow();
         auto type = [&](FieldId f, int v) {
             form.userEdit(f, std::to_string(v));
@@ -145,7 +145,6 @@ TEST(Experiment, FieldRulesAgreeWithTheWindow)
             << "n=" << k.n << " " << c.describe() << ": " << fieldRuleViolation(c, k.n);
         EXPECT_TRUE(sink.errors.empty());
     }
-    problem = ProblemState{};
 }
 
 TEST(Experiment, ErrorsNameTheLineAndTheRule)

@@ -181,9 +181,9 @@ float ownEvaluation(const Instance& jobs, const std::string& order)
 {
     const auto o = parseOrder(order, jobs.n);
     EXPECT_TRUE(o) << order;
-    JobSeq32 seq{};
+    HeuristicOrder seq{};
     for (int v = 0; v < jobs.n; ++v) seq[static_cast<std::size_t>(v)] = (*o)[static_cast<std::size_t>(v)];
-    return evaluateOrder(stateOf(jobs, RunParameters{}), seq.data());
+    return evaluateOrder(stateOf(jobs, RunParameters{}), seq.data(), nullptr);
 }
 
 Configuration solverConfiguration(const std::string& program, double timeLimit)

@@ -26,8 +26,8 @@ inline std::string identityOrder(int n)
 inline Optimum fakeOptimum(const Instance& j, const StopToken& = StopToken{})
 {
     const ProblemState s = stateOf(j, RunParameters{});
-    const JobSeq32 identity = identitySequence<JobSeq32>();
-    return {evaluateOrder(s, identity.data()), identityOrder(j.n)};
+    const HeuristicOrder identity = identitySequence<HeuristicOrder>();
+    return {evaluateOrder(s, identity.data(), nullptr), identityOrder(j.n)};
 }
 
 struct FakeRun {

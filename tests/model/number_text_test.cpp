@@ -11,8 +11,7 @@ using namespace learnsched;
 
 namespace {
 struct Separator : ::testing::TestWithParam<char> {
-    void SetUp() override { setDecimalSeparator(GetParam()); }
-    void TearDown() override { setDecimalSeparator('.'); }
+    NumberFormat format() const { return {GetParam()}; }
     std::string withSep(std::string s) const
     {
         for (char& c : s)
@@ -61,7 +60,7 @@ TEST_P(Separator, NumberTextTable)
         {NAN, "NAN"},
         {-NAN, "NAN"},
     };
-    for (const auto& c : cases) EXPECT_EQ(numberText(c.x), withSep(c.text));
+    for (const auto& c : cases) EXPECT_EQ(numberText(c.x, format()), withSep(c.text));
 }
 
 TEST_P(Separator, ParseFloatTable)
@@ -72,11 +71,12 @@ TEST_P(Separator, ParseFloatTable)
         {"1E3", 1000.0L}, {"2e", 2.0L}, {"1e-2", 0.01L}, {"+7", 7.0L}, {"1e499", 1e499L},
         {"0.5", 0.5L}, {"1E0000000000000000003", 1000.0L},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseFloat(withSep(c.text)), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(parseFloat(withSep(c.text), format()), c.value) << c.text;
     for (const char* bad : {"1,000.5", "abc", "", " ", "1E5000", "1e500", "-", "1.5x", "1 5", "e5", "1e+-2"}) {
         const std::string t = withSep(bad);
         if (t == "1,000,5") continue;  // not a distinct case under the comma
-        EXPECT_EQ(conversionMessage(parseFloat, t), "'" + t + "' is not a valid floating point value");
+        EXPECT_EQ(conversionMessage([this](std::string_view x) { return parseFloat(x, format()); }, t),
+                  "'" + t + "' is not a valid floating point value");
     }
 }
 
@@ -86,25 +86,25 @@ TEST_P(Separator, ParseFloatTable)
 TEST_P(Separator, ParseFloatDigitsBeyondTheAccumulation)
 {
     const std::string zeros(4940, '0');
-    EXPECT_EQ(parseFloat(withSep("1." + zeros)), 1.0L);
-    EXPECT_EQ(parseFloat(withSep("-0.5" + zeros + "e2")), -50.0L);
-    EXPECT_EQ(parseFloat(withSep("12" + zeros + "e-499")), 1.2e4442L);
+    EXPECT_EQ(parseFloat(withSep("1." + zeros), format()), 1.0L);
+    EXPECT_EQ(parseFloat(withSep("-0.5" + zeros + "e2"), format()), -50.0L);
+    EXPECT_EQ(parseFloat(withSep("12" + zeros + "e-499"), format()), 1.2e4442L);
     // A tiny value with more fraction digits than the power of ten reaches.
-    EXPECT_EQ(parseFloat(withSep("0." + std::string(4931, '0') + "50")), 5.0e-4932L);
-    EXPECT_EQ(parseFloat(withSep("-0." + zeros + "25e499")), -2.5e-4442L);
+    EXPECT_EQ(parseFloat(withSep("0." + std::string(4931, '0') + "50"), format()), 5.0e-4932L);
+    EXPECT_EQ(parseFloat(withSep("-0." + zeros + "25e499"), format()), -2.5e-4442L);
     const std::string beyond = withSep("12" + zeros);
-    EXPECT_EQ(conversionMessage(parseFloat, beyond), "'" + beyond + "' is not a valid floating point value");
+    EXPECT_EQ(conversionMessage([this](std::string_view t) { return parseFloat(t, format()); }, beyond),
+              "'" + beyond + "' is not a valid floating point value");
 }
 
 INSTANTIATE_TEST_SUITE_P(PointAndComma, Separator, ::testing::Values('.', ','));
 
 TEST(NumberText, CommaLocale)
 {
-    setDecimalSeparator(',');
-    EXPECT_EQ(numberText(2345.5L), "2345,5");
-    EXPECT_EQ(parseFloat("2345,5"), 2345.5L);
-    EXPECT_THROW(parseFloat("2345.5"), ConversionError);
-    setDecimalSeparator('.');
+    const NumberFormat comma{','};
+    EXPECT_EQ(numberText(2345.5L, comma), "2345,5");
+    EXPECT_EQ(parseFloat("2345,5", comma), 2345.5L);
+    EXPECT_THROW(parseFloat("2345.5", comma), ConversionError);
 }
 
 TEST(NumberText, IntegerText)

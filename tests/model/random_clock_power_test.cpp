@@ -13,15 +13,21 @@ using namespace learnsched;
 
 TEST(RandomSource, FirstTenValuesFromTheStartState)
 {
-    setRandomState(kRandomStartState);
+    RandomStream random;  // a fresh session's
     const std::vector<int> want = {130, 10982, 1090, 11656, 7117, 17595, 6415, 22948, 31126, 9004};
     std::vector<int> got;
-    for (int i = 0; i < 10; ++i) got.push_back(rand15());
+    for (int i = 0; i < 10; ++i) got.push_back(random.next15());
     EXPECT_EQ(got, want);
     // The start state is 1 advanced once.
-    setRandomState(1);
-    rand15();
-    EXPECT_EQ(randomState(), kRandomStartState);
+    random.setState(1);
+    random.next15();
+    EXPECT_EQ(random.state(), kRandomStartState);
+    // A jump of k steps is k steps.
+    for (std::int64_t k : {0, 1, 190, 12160}) {
+        RandomStream stepped(12345u);
+        for (std::int64_t i = 0; i < k; ++i) stepped.next15();
+        EXPECT_EQ(RandomStream::jump(k).from(12345u), stepped.state()) << k;
+    }
 }
 
 TEST(RandomSource, TruncationAndUniformDraw)
@@ -49,7 +55,7 @@ TEST(RandomSource, TruncationAndUniformDraw)
                     << r << " " << k << " " << c;
 }
 
-TEST(Clock, WorkedTimes)
+TEST(MillisecondClock, WorkedTimes)
 {
     struct Case { std::int32_t start, end; const char* shown; };
     const Case cases[] = {
@@ -67,24 +73,24 @@ TEST(Clock, WorkedTimes)
     }
 }
 
-namespace {
-std::int32_t fixedReading() { return 1234; }
-}
-
-TEST(Clock, ReadingsComeFromTheInstalledSource)
+TEST(MillisecondClock, ReadingsComeFromTheInstalledSource)
 {
-    setMillisSource(&fixedReading);
-    EXPECT_EQ(clockMillis(), 1234);
-    const float start = static_cast<float>(clockSeconds());
-    EXPECT_EQ(numberText(elapsedSeconds(start)), "3.24249267835003E-8");
-    setMillisSource(nullptr);
-    EXPECT_GE(clockMillis(), 0);
+    MillisecondClock clock;
+    clock.setMillisSource([] { return 1234; });
+    EXPECT_EQ(clock.millis(), 1234);
+    const float start = static_cast<float>(clock.seconds());
+    EXPECT_EQ(numberText(clock.elapsedSeconds(start)), "3.24249267835003E-8");
+    // A copy reads what the original reads.
+    const MillisecondClock copy = clock;
+    EXPECT_EQ(copy.millis(), 1234);
+    clock.setMillisSource(nullptr);
+    EXPECT_GE(clock.millis(), 0);
 }
 
 TEST(Power, SpecialCasesAndReports)
 {
     std::vector<std::string> reports;
-    setPowReporter([&](const std::string& t) { reports.push_back(t); });
+    const PowReporter reporter = [&](const std::string& t) { reports.push_back(t); };
     struct Case { double x, y; long double want; const char* report; };
     const Case cases[] = {
         {0, 0.7, 0, nullptr},
@@ -101,16 +107,17 @@ TEST(Power, SpecialCasesAndReports)
     };
     for (const auto& c : cases) {
         reports.clear();
-        EXPECT_EQ(learnsched::pow(c.x, c.y), c.want) << c.x << "^" << c.y;
+        EXPECT_EQ(learnsched::pow(c.x, c.y, &reporter), c.want) << c.x << "^" << c.y;
         if (c.report)
             EXPECT_EQ(reports, std::vector<std::string>{c.report}) << c.x << "^" << c.y;
         else
             EXPECT_TRUE(reports.empty()) << c.x << "^" << c.y;
     }
     reports.clear();
-    EXPECT_TRUE(std::isnan(learnsched::pow(-8, 0.5)));
+    EXPECT_TRUE(std::isnan(learnsched::pow(-8, 0.5, &reporter)));
     EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
+    // Without a reporter the report is dropped, and the value is the same.
+    EXPECT_EQ(learnsched::pow(0, 0, nullptr), 1.0L);
     // Extended precision, not rounded to double.
-    EXPECT_EQ(learnsched::pow(2, 0.5), std::sqrt(2.0L));
-    setPowReporter(nullptr);
+    EXPECT_EQ(learnsched::pow(2, 0.5, nullptr), std::sqrt(2.0L));
 }

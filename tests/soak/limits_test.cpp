@@ -17,15 +17,14 @@
 #include "model/random_source.h"
 #include "solvers/run_memory.h"
 #include "ui/form.h"
-#include "ui/recording_sink.h"
+#include "ui/form_fixture.h"
 
 using namespace learnsched;
 
 namespace {
 
-using learnsched::testing::RecordingSink;
 
-bool isPermutation(const JobSeq16& seq, int n)
+bool isPermutation(const JobSequence& seq, int n)
 {
     std::vector<bool> seen(static_cast<std::size_t>(n));
     for (int v = 0; v < n; ++v) {
@@ -35,24 +34,7 @@ bool isPermutation(const JobSeq16& seq, int n)
     return true;
 }
 
-struct EdgeOfTheMachine : ::testing::Test {
-    RecordingSink sink;
-    TForm1 form{sink};
-
-    void SetUp() override
-    {
-        problem = ProblemState{};
-        setRandomState(kRandomStartState);
-        form.FormShow();
-    }
-    void TearDown() override { problem = ProblemState{}; }
-
-    void type(FieldId f, const std::string& text)
-    {
-        ASSERT_TRUE(form.userEdit(f, text));
-        form.fieldExit(f);
-    }
-};
+using EdgeOfTheMachine = learnsched::testing::FormTest;
 
 // Whether this machine lacks the memory for a run of that population with
 // the window's other defaults.

@@ -44,7 +44,7 @@
 #include "model/problem_state.h"
 #include "model/random_source.h"
 #include "ui/form.h"
-#include "ui/recording_sink.h"
+#include "ui/form_fixture.h"
 
 using namespace learnsched;
 
@@ -165,9 +165,9 @@ public:
         switch (uniform(0, 4)) {
         case 4: return withSeparator(uniform(0, 1) ? "3.3e38" : "1.5e38");  // a sum that overflows
         case 0: return std::to_string(uniform(-10, 1000));
-        case 1: return numberText(static_cast<float>(std::uniform_real_distribution<double>(-5, 1000)(rng_)));
+        case 1: return numberText(static_cast<float>(std::uniform_real_distribution<double>(-5, 1000)(rng_)), {sep_});
         case 2: return withSeparator(std::to_string(uniform(0, 999)) + "." + std::to_string(uniform(0, 99)));
-        default: return numberText(std::ldexp(1.0L, uniform(-160, 140)));
+        default: return numberText(std::ldexp(1.0L, uniform(-160, 140)), {sep_});
         }
     }
 
@@ -229,10 +229,10 @@ std::optional<std::int32_t> integerOf(const std::string& t)
     }
 }
 
-std::optional<long double> floatOf(const std::string& t)
+std::optional<long double> floatOf(const std::string& t, NumberFormat format)
 {
     try {
-        return parseFloat(t);
+        return parseFloat(t, format);
     } catch (const ConversionError&) {
         return std::nullopt;
     }
@@ -254,6 +254,7 @@ struct Expected {
     ProblemState s;
     std::array<std::string, kFieldCount> texts{};
     int checkedPreset = 1;
+    NumberFormat format;  // the session's
 
     Expected()
     {
@@ -293,7 +294,7 @@ struct Expected {
             const bool isA = f < FieldId::e1;
             const int job = static_cast<int>(f) - static_cast<int>(isA ? FieldId::a1 : FieldId::e1);
             if (isA) {
-                const auto v = floatOf(t);
+                const auto v = floatOf(t, format);
                 if (!v) return floatMessage(t);
                 if (*v > 0) {
                     const float single = static_cast<float>(*v);
@@ -393,10 +394,10 @@ bool isIdentity(const Seq& seq, int n)
 
 // The job order a sequence label shows ("  7  1  3"), or nothing when the
 // text is not such a label.
-std::optional<JobSeq16> orderShown(const std::string& label, int n)
+std::optional<JobSequence> orderShown(const std::string& label, int n)
 {
     std::istringstream in(label);
-    JobSeq16 seq = identitySequence<JobSeq16>();
+    JobSequence seq = identitySequence<JobSequence>();
     int v = 0;
     for (std::string word; in >> word; ++v) {
         const auto j = integerOf(word);
@@ -417,14 +418,14 @@ bool sameStoredValues(const ProblemState& x, const ProblemState& y)
 
 // ------------------------------------------------------------------ session
 
-class Session {
+class SoakSession {
 public:
-    Session(std::uint64_t seed, long index, char separator, Tally& tally)
+    SoakSession(std::uint64_t seed, long index, char separator, Tally& tally)
         : rng_(generatorFor(seed, index)), texts_(rng_, separator), tally_(tally)
     {
-        problem = ProblemState{};
-        setRandomState(kRandomStartState);
-        setDecimalSeparator(separator);
+        session_.format.decimalSeparator = separator;
+        session_.powReporter = sink_.reporter();
+        expected_.format = session_.format;
         log("session " + std::to_string(index) + ", separator '" + separator + "'");
         form_.FormShow();
         checkAfterStep(kRuleStep);
@@ -578,7 +579,7 @@ private:
     {
         count("draw");
         log("draw");
-        std::uint32_t state = randomState();
+        std::uint32_t state = session_.random.state();
         const auto next = [&state] {
             state = state * 22695477u + 1u;
             return static_cast<std::int64_t>((state >> 16) & 0x7FFFu);
@@ -590,10 +591,10 @@ private:
             x.L[i] = static_cast<float>(static_cast<long double>(next()) * x.LMax / 32768.0L);
             x.a[i] = static_cast<float>(static_cast<long double>(next() * x.aMax) / 32768.0L);
             expected_.text(eField(i)) = integerText(x.e[i]);
-            expected_.text(aField(i)) = numberText(x.a[i]);
+            expected_.text(aField(i)) = textOf(x.a[i]);
         }
         form_.losujClick();
-        expect(randomState() == state, "the draw did not take 4n values of the random source");
+        expect(session_.random.state() == state, "the draw did not take 4n values of the random source");
         checkAfterStep(kRuleStep);
     }
 
@@ -610,7 +611,7 @@ private:
                                                                                     : texts_.uniform(0, 200)));
         }
         if (failed_) return;
-        const ProblemState& s = problem;
+        const ProblemState& s = session_.problem;
         if (s.populationSize > 2000 || s.generationCount > 10) {
             count("compute not run (large population)");
             return;
@@ -622,7 +623,7 @@ private:
         const std::int64_t pool = s.parentPoolSize;
         const bool refused = !(s.populationSize >= 2 && pool >= 0 && 3 * pool < s.populationSize &&
                                3 * (pool / 2) - 2 < s.populationSize);
-        const ProblemState before = problem;
+        const ProblemState before = session_.problem;
         const std::array<std::string, kFieldCount> textsBefore = allTexts();
         const std::size_t errorsBefore = sink_.errors.size();
 
@@ -632,8 +633,8 @@ private:
         if (refused) {
             expect(failedWithError && isRunLimitRefusal(sink_.errors.back()),
                    "run parameters outside the population were not refused");
-            expect(allTexts() == textsBefore && problem.workSeq == before.workSeq &&
-                       problem.bestSeq == before.bestSeq && problem.heuristicSeq == before.heuristicSeq,
+            expect(allTexts() == textsBefore && session_.problem.workSeq == before.workSeq &&
+                       session_.problem.bestSeq == before.bestSeq && session_.problem.heuristicSeq == before.heuristicSeq,
                    "a refused run changed something");
         } else {
             expect(!failedWithError || !isRunLimitRefusal(sink_.errors.back()),
@@ -647,22 +648,22 @@ private:
     // sequences it left.
     void checkComputeResults()
     {
-        const ProblemState& s = problem;
+        const ProblemState& s = session_.problem;
         const int n = s.n;
         try {
-            expect(form_.text(FieldId::HCmax) == numberText(evaluateOrder(s, s.heuristicSeq.data())) &&
+            expect(form_.text(FieldId::HCmax) == textOf(evaluateOrder(s, s.heuristicSeq.data(), nullptr)) &&
                        form_.text(FieldId::wynikh) == sequenceText("", s.heuristicSeq.data(), n),
                    "the heuristic's value or order disagrees with heuristicSeq");
-            const std::string best = numberText(evaluateSequence(s.bestSeq));
+            const std::string best = textOf(valueOf(s.bestSeq));
             expect(form_.text(FieldId::GCmax) == best && form_.text(FieldId::wynikAG) == best &&
                        form_.text(FieldId::wynik1) == sequenceText(" ", s.bestSeq.data(), n),
                    "the genetic algorithm's best disagrees with the order handed over in bestSeq");
             const auto descent = orderShown(form_.text(FieldId::wynikhg), n);
             expect(descent.has_value(), "wynikhg does not show an order of the n jobs");
             if (descent) {
-                const float value = evaluateSequence(*descent);
-                expect(form_.text(FieldId::SGCmax) == numberText(value), "SGCmax is not the value of wynikhg's order");
-                expect(value <= evaluateSequence(s.bestSeq), "the descent is worse than the best individual");
+                const float value = valueOf(*descent);
+                expect(form_.text(FieldId::SGCmax) == textOf(value), "SGCmax is not the value of wynikhg's order");
+                expect(value <= valueOf(s.bestSeq), "the descent is worse than the best individual");
             }
         } catch (const Error& e) {
             expect(false, std::string("evaluating a shown order raised ") + e.what());
@@ -673,34 +674,34 @@ private:
     {
         // The literal enumeration takes n! orders: mostly 6 or 7 jobs, now
         // and then 8.
-        if (problem.n > 7 || (problem.n == 7 && texts_.chance(0.7))) {
+        if (session_.problem.n > 7 || (session_.problem.n == 7 && texts_.chance(0.7))) {
             const int n = texts_.chance(0.03) ? 8 : texts_.chance(0.85) ? 6 : 7;
             typeAndLeave(FieldId::MaskEdit1, std::to_string(n));
         }
-        if (failed_ || problem.n > 8) return;
+        if (failed_ || session_.problem.n > 8) return;
         count("enumerate");
-        log("enumerate (n " + std::to_string(problem.n) + ")");
-        const ProblemState before = problem;
+        log("enumerate (n " + std::to_string(session_.problem.n) + ")");
+        const ProblemState before = session_.problem;
         const std::size_t errorsBefore = sink_.errors.size();
 
         form_.Button2Click();
 
-        const ProblemState& s = problem;
+        const ProblemState& s = session_.problem;
         expect(s.workSeq == before.workSeq && s.heuristicSeq == before.heuristicSeq,
                "the enumeration touched workSeq or heuristicSeq");
         if (sink_.errors.size() == errorsBefore) {
             try {
-                const float optimum = evaluateSequence(s.bestSeq);
-                expect(form_.text(FieldId::PZCmax) == numberText(optimum) &&
+                const float optimum = valueOf(s.bestSeq);
+                expect(form_.text(FieldId::PZCmax) == textOf(optimum) &&
                            form_.text(FieldId::wynikpz) == sequenceText("", s.bestSeq.data(), s.n),
                        "the enumeration's value or order disagrees with bestSeq");
                 // No order may be better than the optimum: try a few.
-                JobSeq16 order = identitySequence<JobSeq16>();
+                JobSequence order = identitySequence<JobSequence>();
                 for (int k = 0; k < 4; ++k) {
-                    expect(optimum <= evaluateSequence(order), "an order beats the enumeration's optimum");
+                    expect(optimum <= valueOf(order), "an order beats the enumeration's optimum");
                     std::shuffle(order.begin(), order.begin() + s.n, rng_);
                 }
-                const auto time = floatOf(form_.text(FieldId::TimeClockPZ));
+                const auto time = floatOf(form_.text(FieldId::TimeClockPZ), session_.format);
                 // A search that starts and ends within one tick shows the
                 // start's single-precision rounding, which may lie either
                 // side of zero.
@@ -717,6 +718,11 @@ private:
         if (message) expectedErrors_.push_back(std::move(*message));
     }
 
+    // The value of an order as the tests compute it: no reports (the
+    // commands have made theirs), and its number text as the fields show it.
+    float valueOf(const JobSequence& seq) const { return evaluateOrder(session_.problem, seq.data(), nullptr); }
+    std::string textOf(long double x) const { return numberText(x, session_.format); }
+
     std::array<std::string, kFieldCount> allTexts() const
     {
         std::array<std::string, kFieldCount> t;
@@ -727,7 +733,7 @@ private:
     // The promises that hold after every step.
     void checkAfterStep(StepKind kind)
     {
-        const ProblemState& s = problem;
+        const ProblemState& s = session_.problem;
         const int n = s.n;
         expect(n >= 6 && n <= 20, "n outside 6..20");
         expect(s.pmxEnd == s.pmxStart + 2 && s.pmxStart >= 0 && s.pmxStart <= n - 3,
@@ -778,8 +784,9 @@ private:
     std::mt19937_64 rng_;
     TextSource texts_;
     Tally& tally_;
+    Session session_;
     RecordingSink sink_;
-    TForm1 form_{sink_};
+    TForm1 form_{session_, sink_};
     Expected expected_;
     std::vector<std::string> expectedErrors_;
     std::size_t errorsSeen_ = 0, reportsSeen_ = 0;
@@ -797,7 +804,7 @@ TEST(Soak, RandomSessionsKeepEveryPromiseOfTheRules)
     const long first = settings.onlySession >= 0 ? settings.onlySession : 0;
     const long last = settings.onlySession >= 0 ? settings.onlySession + 1 : settings.sessions;
     for (long k = first; k < last; ++k) {
-        Session session(settings.seed, k, k % 4 == 3 ? ',' : '.', tally);
+        SoakSession session(settings.seed, k, k % 4 == 3 ? ',' : '.', tally);
         ++tally.sessions;
         if (!session.run(settings.steps)) {
             ADD_FAILURE() << session.failure() << "\nLEARNSCHED_SOAK_SEED=" << settings.seed
@@ -807,9 +814,6 @@ TEST(Soak, RandomSessionsKeepEveryPromiseOfTheRules)
             break;
         }
     }
-    setDecimalSeparator('.');
-    problem = ProblemState{};
-
     std::printf("soak: seed %llu, %ld sessions, %ld steps\n", static_cast<unsigned long long>(settings.seed),
                 tally.sessions, tally.steps);
     for (const auto& [action, n] : tally.actions) std::printf("  %-36s %ld\n", action.c_str(), n);

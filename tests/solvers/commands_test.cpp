@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -17,8 +18,20 @@ using namespace learnsched::testing;
 
 namespace {
 
+// Every value two runs handed out, bit for bit (the times aside).
+bool sameResults(const ComputeResult& x, const ComputeResult& y)
+{
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    if (!same(x.heuristic.value, y.heuristic.value) || x.heuristic.order != y.heuristic.order) return false;
+    for (int row = 0; row < 4; ++row) {
+        const ShownRecord &a = x.genetic.report.shown[row], &b = y.genetic.report.shown[row];
+        if (a.rank != b.rank || !same(a.cmax, b.cmax) || a.genes != b.genes) return false;
+    }
+    return same(x.descent.value, y.descent.value) && x.descent.seq == y.descent.seq;
+}
+
 // A small run: the whole command in milliseconds.
-void smallRun(int n, int population, int pool, int generations)
+void smallRun(ProblemState& problem, int n, int population, int pool, int generations)
 {
     problem.n = n;
     problem.populationSize = population;
@@ -76,14 +89,14 @@ TEST_P(RefusedRun, ChangesNothing)
 
     RecordingOutput out;
     try {
-        computeCommand(out);
+        computeCommand(session, out);
         FAIL() << "ran";
     } catch (const FloatError&) {
         FAIL() << "not a limits refusal";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), c.refusal);
     }
-    EXPECT_TRUE(out.writes.empty());
+    EXPECT_TRUE(out.parts.empty());
     EXPECT_TRUE(out.progressCalls.empty());
     EXPECT_EQ(randomState(), kRandomStartState);
     EXPECT_EQ(problem.workSeq, before.workSeq);
@@ -111,9 +124,9 @@ TEST_F(SolverTest, RefusalSaysWhatTheValuesMustSatisfy)
 // A pool above a fifth of the population is within the limits.
 TEST_F(SolverTest, PoolAboveAFifthStillRuns)
 {
-    smallRun(6, 40, 13, 3);  // 39 < 40
+    smallRun(problem, 6, 40, 13, 3);  // 39 < 40
     RecordingOutput out;
-    const ComputeResult r = computeCommand(out);
+    const ComputeResult r = computeCommand(session, out);
     EXPECT_EQ(r.genetic.report.shown[2].rank, 13);
     EXPECT_EQ(r.genetic.report.shown[3].rank, 39);
     EXPECT_EQ(randomState(), advancedState(kRandomStartState, drawsOf(6, 40, 13, 3)));
@@ -121,40 +134,28 @@ TEST_F(SolverTest, PoolAboveAFifthStillRuns)
 
 // ------------------------------------------------------------ whole command
 
-TEST_F(SolverTest, ComputeCommandWritesEveryResultInOrder)
+TEST_F(SolverTest, ComputeCommandHandsOutEveryResultInOrder)
 {
-    smallRun(10, 200, 40, 5);
+    smallRun(problem, 10, 200, 40, 5);
     useClockReadings({16, 1234});
     RecordingOutput out;
-    const ComputeResult r = computeCommand(out);
+    const ComputeResult r = computeCommand(session, out);
 
-    std::vector<ResultField> order;
-    for (const auto& w : out.writes) order.push_back(w.first);
-    using F = ResultField;
-    const std::vector<ResultField> expectedOrder = {
-        F::HCmax, F::wynikh, F::wynikh, F::TimeClock, F::wynikAG, F::wynik1, F::wynik2, F::wynik3, F::wynik4,
-        F::GCmax, F::wynik1, F::G2Cmax, F::wynik2, F::G3Cmax, F::wynik3, F::G4Cmax, F::wynik4,
-        F::wynikhg, F::SGCmax, F::wynikhg};
-    EXPECT_EQ(order, expectedOrder);
-    for (F f : {F::wynik1, F::wynik2, F::wynik3, F::wynik4}) {
-        const auto first = std::find_if(out.writes.begin(), out.writes.end(), [f](auto& w) { return w.first == f; });
-        EXPECT_EQ(first->second, " ");
-    }
+    EXPECT_EQ(out.parts, (std::vector<std::string>{"heuristic", "genetic", "descent"}));
 
     // The time from fixed readings carries the start's single rounding.
-    EXPECT_EQ(out.text(F::TimeClock), "1.21799999924004");
+    EXPECT_EQ(numberText(out.genetic.elapsedSeconds), "1.21799999924004");
     EXPECT_EQ(r.genetic.startSeconds, 0.016f);
 
-    EXPECT_EQ(out.text(F::HCmax), "4591.509765625");
-    EXPECT_EQ(out.text(F::wynikAG), out.text(F::GCmax));
-    const F valueFields[4] = {F::GCmax, F::G2Cmax, F::G3Cmax, F::G4Cmax};
-    const F chromosomeFields[4] = {F::wynik1, F::wynik2, F::wynik3, F::wynik4};
+    EXPECT_EQ(numberText(out.heuristic.value), "4591.509765625");
     const std::int32_t ranks[4] = {0, 1, 40, 199};
     for (int row = 0; row < 4; ++row) {
         const ShownRecord& s = r.genetic.report.shown[row];
+        const ShownRecord& handedOut = out.genetic.shown[row];
         EXPECT_EQ(s.rank, ranks[row]);
-        EXPECT_EQ(out.text(valueFields[row]), numberText(s.cmax));
-        EXPECT_EQ(out.text(chromosomeFields[row]), joined(" ", firstN(s.genes, 10)));
+        EXPECT_EQ(handedOut.rank, s.rank);
+        EXPECT_EQ(handedOut.cmax, s.cmax);
+        EXPECT_EQ(handedOut.genes, s.genes);
         if (row > 0) {
             EXPECT_LE(r.genetic.report.shown[row - 1].cmax, s.cmax);
         }
@@ -165,8 +166,8 @@ TEST_F(SolverTest, ComputeCommandWritesEveryResultInOrder)
     EXPECT_EQ(r.genetic.report.handover.cmax, best.cmax);
     EXPECT_EQ(firstNOf(problem.bestSeq, 10), firstN(best.genes, 10));
     EXPECT_LE(r.descent.value, best.cmax);
-    EXPECT_EQ(out.text(F::SGCmax), numberText(r.descent.value));
-    EXPECT_EQ(out.text(F::wynikhg), joined("", firstN(r.descent.seq, 10)));
+    EXPECT_EQ(out.descent.value, r.descent.value);
+    EXPECT_EQ(out.descent.seq, r.descent.seq);
 
     // Draws: the walk's n(n-1)/2 per record, then 4h per generation.
     EXPECT_EQ(randomState(), advancedState(kRandomStartState, drawsOf(10, 200, 40, 5)));
@@ -188,40 +189,36 @@ TEST_F(SolverTest, ComputeCommandWritesEveryResultInOrder)
     EXPECT_EQ(out.progressCalls[7].total, 45);
 }
 
-TEST_F(SolverTest, SameActionsFromTheSameStateGiveTheSameTexts)
+TEST_F(SolverTest, SameActionsFromTheSameStateGiveTheSameResults)
 {
-    smallRun(8, 120, 24, 4);
+    smallRun(problem, 8, 120, 24, 4);
     problem.mutationThreshold = 200;
     useClockReadings({500});
-    RecordingOutput first;
-    computeCommand(first);
-    EXPECT_EQ(first.text(ResultField::TimeClock), "1.04083408558608E-17");
+    RecordingOutput out;
+    const ComputeResult first = computeCommand(session, out);
+    EXPECT_EQ(numberText(first.genetic.report.elapsedSeconds), "1.04083408558608E-17");
 
     const std::uint32_t after = randomState();
     setRandomState(kRandomStartState);
-    RecordingOutput second;
-    computeCommand(second);
-    EXPECT_EQ(second.writes, first.writes);
+    const ComputeResult second = computeCommand(session, out);
+    EXPECT_TRUE(sameResults(second, first));
     EXPECT_EQ(randomState(), after);
 
     // Continuing from where the first run left the source gives another run.
-    RecordingOutput third;
-    computeCommand(third);
-    EXPECT_EQ(third.text(ResultField::HCmax), first.text(ResultField::HCmax));
-    EXPECT_NE(third.writes, first.writes);
+    const ComputeResult third = computeCommand(session, out);
+    EXPECT_EQ(third.heuristic.value, first.heuristic.value);
+    EXPECT_FALSE(sameResults(third, first));
 }
 
 // ctest-labels: threads
 TEST_F(SolverTest, CancelledRunShowsOnlyTheHeuristic)
 {
-    smallRun(6, 60, 10, 10);
+    smallRun(problem, 6, 60, 10, 10);
     RecordingOutput out;
     out.cancelFromProgressCall = 2;
-    EXPECT_THROW(computeCommand(out), CommandCancelled);
+    EXPECT_THROW(computeCommand(session, out), CommandCancelled);
     EXPECT_EQ(out.progressCalls.size(), 3u);
-    EXPECT_EQ(out.writes.size(), 3u);
-    EXPECT_TRUE(out.wrote(ResultField::HCmax));
-    EXPECT_FALSE(out.wrote(ResultField::TimeClock));
+    EXPECT_EQ(out.parts, std::vector<std::string>{"heuristic"});
 }
 
 TEST_F(SolverTest, PopulationThatCannotBeHadLeavesTheHeuristicShown)
@@ -237,14 +234,14 @@ TEST_F(SolverTest, PopulationThatCannotBeHadLeavesTheHeuristicShown)
     problem.parentPoolSize = 10;
     RecordingOutput out;
     try {
-        computeCommand(out);
+        computeCommand(session, out);
         FAIL() << "ran";
     } catch (const Error& e) {
         const std::string message = e.what();
         EXPECT_EQ(message.rfind("Populacja 2147483647 osobników nie zmieści się w pamięci: ", 0), 0u) << message;
     }
-    EXPECT_EQ(out.writes.size(), 3u);
-    EXPECT_EQ(out.text(ResultField::wynikh), "  7  1  3  4  9  2  5  0  8  6");
+    EXPECT_EQ(out.parts, std::vector<std::string>{"heuristic"});
+    EXPECT_EQ(sequenceText("", out.heuristic.order.data(), 10), "  7  1  3  4  9  2  5  0  8  6");
     EXPECT_EQ(randomState(), kRandomStartState);
 }
 
@@ -255,54 +252,48 @@ TEST_F(SolverTest, PopulationThatCannotBeHadLeavesTheHeuristicShown)
 // number, and the first sort of the population meets such a record.
 TEST_F(SolverTest, EachDistinctPowerReportOncePerCommand)
 {
-    smallRun(6, 60, 10, 3);
+    smallRun(problem, 6, 60, 10, 3);
     problem.e[0] = -1;
     problem.L[0] = 0.5f;
+    std::vector<std::string> sessionReports;
+    session.powReporter = [&](const std::string& t) { sessionReports.push_back(t); };
 
     for (int command = 0; command < 2; ++command) {
         RecordingOutput out;
         try {
-            computeCommand(out);
+            computeCommand(session, out);
             FAIL() << "no error";
         } catch (const FloatError& e) {
             EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
         }
         EXPECT_EQ(out.reports, std::vector<std::string>{"pow: DOMAIN error"});
-        EXPECT_EQ(out.text(ResultField::HCmax), "NAN");
-        EXPECT_FALSE(out.wrote(ResultField::TimeClock));
+        EXPECT_EQ(numberText(out.heuristic.value), "NAN");
+        EXPECT_EQ(out.parts, std::vector<std::string>{"heuristic"});
     }
 
-    // After the command the reporter is gone again.
-    RecordingOutput last;
-    EXPECT_THROW(computeCommand(last), FloatError);
-    ASSERT_EQ(last.reports.size(), 1u);
-    (void)learnsched::pow(0.0, 0.0);
-    EXPECT_EQ(last.reports.size(), 1u) << "the reporter outlived its command";
+    // A command's reports go to its output, not to the session's reporter.
+    EXPECT_TRUE(sessionReports.empty());
 }
 
-TEST_F(SolverTest, PowReportScopeForwardsDistinctTexts)
+TEST_F(SolverTest, PowReportsForwardDistinctTexts)
 {
     RecordingOutput out;
     {
-        PowReportScope scope(out);
-        (void)learnsched::pow(0.0, 0.0);
-        (void)learnsched::pow(-8.0, 0.5);
-        (void)learnsched::pow(1e300, 2.0);
-        (void)learnsched::pow(0.0, -1.0);
+        const PowReports reports(out);
+        (void)learnsched::pow(0.0, 0.0, reports.reporter());
+        (void)learnsched::pow(-8.0, 0.5, reports.reporter());
+        (void)learnsched::pow(1e300, 2.0, reports.reporter());
+        (void)learnsched::pow(0.0, -1.0, reports.reporter());
     }
-    (void)learnsched::pow(0.0, 0.0);
     EXPECT_EQ(out.reports, (std::vector<std::string>{"pow: DOMAIN error", "pow: OVERFLOW error"}));
 
-    // A reporter installed before the scope is back when it ends.
-    std::vector<std::string> outer;
-    setPowReporter([&](const std::string& t) { outer.push_back(t); });
+    // The next command's reports are its own: they show again.
     {
-        PowReportScope scope(out);
-        (void)learnsched::pow(0.0, 0.0);
+        const PowReports next(out);
+        (void)learnsched::pow(0.0, 0.0, next.reporter());
     }
-    (void)learnsched::pow(0.0, 0.0);
-    EXPECT_EQ(outer, std::vector<std::string>{"pow: DOMAIN error"});
-    setPowReporter(nullptr);
+    EXPECT_EQ(out.reports,
+              (std::vector<std::string>{"pow: DOMAIN error", "pow: OVERFLOW error", "pow: DOMAIN error"}));
 }
 
 TEST_F(SolverTest, EnumerationCommandReportsOnce)
@@ -310,7 +301,7 @@ TEST_F(SolverTest, EnumerationCommandReportsOnce)
     problem.n = 6;
     problem.e[3] = -1;  // the first order that starts with job 3 is not a number
     RecordingOutput out;
-    EXPECT_THROW(enumerationCommand(out), FloatError);
+    EXPECT_THROW(enumerationCommand(session, out), FloatError);
     EXPECT_EQ(out.reports, std::vector<std::string>{"pow: DOMAIN error"});
 }
 

@@ -5,7 +5,9 @@
 
 #include "model/errors.h"
 #include "model/evaluation.h"
+#include "model/number_text.h"
 #include "solver_fixture.h"
+#include "solvers/compute.h"
 #include "solvers/descent.h"
 #include "solvers/enumeration.h"
 
@@ -37,31 +39,30 @@ INSTANTIATE_TEST_SUITE_P(
         DescentCase{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 4591.52099609375f, "4591.51318359375",
                     {7, 1, 2, 3, 4, 5, 6, 0, 8, 9}}));
 
-DescentStart startFrom(const std::vector<int>& base)
+DescentStart startFrom(Session& session, const std::vector<int>& base)
 {
+    ProblemState& problem = session.problem;
     problem.n = static_cast<int>(base.size());
     DescentStart start;
     for (int j = 0; j < problem.n; ++j) {
         problem.bestSeq[j] = problem.workSeq[j] = static_cast<std::int16_t>(base[j]);
         start.seq[j] = static_cast<std::int8_t>(base[j]);
     }
-    start.cmax = evaluateSequence(problem.bestSeq);
+    start.cmax = evaluateSequence(session, problem.bestSeq);
     return start;
 }
 
 TEST_P(SwapDescent, TakesOneStepFromTheBase)
 {
     const DescentCase& c = GetParam();
-    const DescentStart start = startFrom(c.base);
+    const DescentStart start = startFrom(session, c.base);
     ASSERT_EQ(start.cmax, c.baseValue);
 
     RecordingOutput out;
     const DescentResult r = swapDescent(problem, start, out, Evaluator(problem));
     EXPECT_EQ(firstN(r.seq, problem.n), c.result);
     EXPECT_LE(r.value, start.cmax);
-    const std::vector<std::pair<ResultField, std::string>> expected = {
-        {ResultField::wynikhg, ""}, {ResultField::SGCmax, c.valueText}, {ResultField::wynikhg, joined("", c.result)}};
-    EXPECT_EQ(out.writes, expected);
+    EXPECT_EQ(numberText(r.value), c.valueText);
 
     // bestSeq is only read; workSeq holds the last trial, the base with its
     // first and last jobs exchanged.
@@ -73,18 +74,18 @@ TEST_P(SwapDescent, TakesOneStepFromTheBase)
 
 TEST_F(SolverTest, DescentKeepsTheIndividualWhenEveryTrialIsWorse)
 {
-    DescentStart start = startFrom({0, 1, 2, 3, 4, 5});
+    DescentStart start = startFrom(session, {0, 1, 2, 3, 4, 5});
     start.cmax = 2000.0f;  // better than anything one exchange away
     RecordingOutput out;
     const DescentResult r = swapDescent(problem, start, out, Evaluator(problem));
     EXPECT_EQ(r.value, 2000.0f);
-    EXPECT_EQ(out.text(ResultField::wynikhg), "  0  1  2  3  4  5");
-    EXPECT_EQ(out.text(ResultField::SGCmax), "2000");
+    EXPECT_EQ(sequenceText("", r.seq.data(), problem.n), "  0  1  2  3  4  5");
+    EXPECT_EQ(numberText(r.value), "2000");
 }
 
 // With e_0 = -1 and a non-integral L_0, any order that starts with job 0
 // evaluates to a not-a-number.
-void makeJobZeroFailFirst()
+void makeJobZeroFailFirst(ProblemState& problem)
 {
     problem.e[0] = -1;
     problem.L[0] = 0.5f;
@@ -92,8 +93,8 @@ void makeJobZeroFailFirst()
 
 TEST_F(SolverTest, DescentTrialThatIsNotANumberEndsItUnshown)
 {
-    makeJobZeroFailFirst();
-    const DescentStart start = startFrom({1, 0, 2, 3, 4, 5});
+    makeJobZeroFailFirst(problem);
+    const DescentStart start = startFrom(session, {1, 0, 2, 3, 4, 5});
     ASSERT_FALSE(std::isnan(start.cmax));
     RecordingOutput out;
     try {
@@ -102,7 +103,6 @@ TEST_F(SolverTest, DescentTrialThatIsNotANumberEndsItUnshown)
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
     }
-    EXPECT_TRUE(out.writes.empty());
 }
 
 // ------------------------------------------------------------ enumeration
@@ -116,7 +116,7 @@ TEST(Factorial, IsExactUpToTwenty)
 
 TEST(NextPermutation, WalksLexicographicallyAndWrapsRound)
 {
-    JobSeq16 seq = sequenceOf<JobSeq16>({0, 1, 2});
+    JobSequence seq = sequenceOf<JobSequence>({0, 1, 2});
     seq[3] = 77;  // beyond n
     const std::vector<std::vector<int>> expected = {{0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
     for (const auto& want : expected) {
@@ -127,14 +127,14 @@ TEST(NextPermutation, WalksLexicographicallyAndWrapsRound)
     EXPECT_EQ(firstNOf(seq, 3), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(seq[3], 77);
 
-    JobSeq16 one = sequenceOf<JobSeq16>({5});
+    JobSequence one = sequenceOf<JobSequence>({5});
     EXPECT_FALSE(nextPermutation(one, 1));
     EXPECT_EQ(one[0], 5);
 }
 
 TEST(NextPermutation, ComparesAsSignedValues)
 {
-    JobSeq16 seq = sequenceOf<JobSeq16>({-1, 3});
+    JobSequence seq = sequenceOf<JobSequence>({-1, 3});
     EXPECT_TRUE(nextPermutation(seq, 2));
     EXPECT_EQ(firstNOf(seq, 2), (std::vector<int>{3, -1}));
 }
@@ -163,29 +163,24 @@ TEST_P(Enumeration, FindsTheFirstOptimalOrder)
     useClockReadings({16, 1234});
 
     RecordingOutput out;
-    const EnumerationResult r = enumerateReference(problem, out);
+    const EnumerationResult r = enumerateReference(problem, session.clock, out, nullptr);
     EXPECT_EQ(r.iterations, factorialCount(c.n));
     EXPECT_EQ(firstNOf(r.order, c.n), c.order);
     EXPECT_EQ(firstNOf(problem.bestSeq, c.n), c.order);
     EXPECT_EQ(problem.bestSeq[c.n], -3) << "slots beyond n are kept";
     EXPECT_EQ(problem.workSeq[0], 11) << "workSeq is not the enumeration's";
-    EXPECT_EQ(r.value, evaluateSequence(problem.bestSeq));
-
-    const std::vector<std::pair<ResultField, std::string>> expected = {
-        {ResultField::TimeClockPZ, "1.21799999924004"},
-        {ResultField::wynikpz, ""},
-        {ResultField::PZCmax, c.valueText},
-        {ResultField::wynikpz, joined("", c.order)},
-    };
-    EXPECT_EQ(out.writes, expected);
+    EXPECT_EQ(r.value, evaluateSequence(session, problem.bestSeq));
+    EXPECT_EQ(numberText(r.elapsedSeconds), "1.21799999924004");
+    EXPECT_EQ(numberText(r.value), c.valueText);
     ASSERT_FALSE(out.progressCalls.empty());
     EXPECT_EQ(out.progressCalls.back().done, factorialCount(c.n));
     EXPECT_EQ(out.progressCalls.back().total, factorialCount(c.n));
 
     // The same instance again: the same result.
     RecordingOutput again;
-    EXPECT_EQ(enumerateReference(problem, again).value, r.value);
-    EXPECT_EQ(again.text(ResultField::wynikpz), out.text(ResultField::wynikpz));
+    const EnumerationResult second = enumerateReference(problem, session.clock, again, nullptr);
+    EXPECT_EQ(second.value, r.value);
+    EXPECT_EQ(second.order, r.order);
 }
 
 TEST_F(SolverTest, EnumerationOfIdenticalJobsKeepsTheIdentity)
@@ -196,23 +191,23 @@ TEST_F(SolverTest, EnumerationOfIdenticalJobsKeepsTheIdentity)
         problem.b[j] = problem.L[j] = 0.03f;
     }
     RecordingOutput out;
-    enumerateReference(problem, out);
-    EXPECT_EQ(out.text(ResultField::wynikpz), "  0  1  2  3  4  5");
+    const EnumerationResult r = enumerateReference(problem, session.clock, out, nullptr);
+    EXPECT_EQ(sequenceText("", r.order.data(), 6), "  0  1  2  3  4  5");
 }
 
 TEST_F(SolverTest, EnumerationThatMeetsANotANumberKeepsItsTexts)
 {
     problem.n = 6;
-    makeJobZeroFailFirst();  // the identity itself is not a number
+    makeJobZeroFailFirst(problem);  // the identity itself is not a number
     for (int v = 0; v < kMaxJobs; ++v) problem.bestSeq[v] = static_cast<std::int16_t>(19 - v);
     RecordingOutput out;
     try {
-        enumerateReference(problem, out);
+        enumerationCommand(session, out);
         FAIL() << "no error";
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), FloatErrorKind::InvalidOperation);
     }
-    EXPECT_TRUE(out.writes.empty());
+    EXPECT_TRUE(out.parts.empty());
     EXPECT_EQ(firstNOf(problem.bestSeq, 6), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
@@ -222,9 +217,8 @@ TEST_F(SolverTest, EnumerationCanBeCancelledBetweenCheckpoints)
     problem.n = 10;
     RecordingOutput out;
     out.cancelFromProgressCall = 0;
-    EXPECT_THROW(enumerateReference(problem, out), CommandCancelled);
+    EXPECT_THROW(enumerateReference(problem, session.clock, out, nullptr), CommandCancelled);
     EXPECT_EQ(out.cancelPolls, 1) << "polled once, at the first checkpoint";
-    EXPECT_TRUE(out.writes.empty());
 }
 
 }  // namespace

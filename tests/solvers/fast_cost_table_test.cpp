@@ -70,7 +70,7 @@ TEST_F(FastCostTable, AppliesOnlyWhereNothingCanBeReportedOrRaised)
 TEST_F(FastCostTable, EvaluationHasTheBitsOfTheDirectEvaluation)
 {
     std::vector<std::string> reports;
-    setPowReporter([&](const std::string& t) { reports.push_back(t); });
+    session.powReporter = [&](const std::string& t) { reports.push_back(t); };
     std::mt19937 g(20240611);
     std::vector<ProblemState> instances;
     for (Kind kind : allKinds())
@@ -88,7 +88,7 @@ TEST_F(FastCostTable, EvaluationHasTheBitsOfTheDirectEvaluation)
         ASSERT_TRUE(table.has_value());
         const int n = s.n;
         for (int trial = 0; trial < 300; ++trial) {
-            JobSeq16 seq = identitySequence<JobSeq16>();
+            JobSequence seq = identitySequence<JobSequence>();
             std::shuffle(seq.begin(), seq.begin() + n, g);
             if (trial % 3 == 0) {
                 // A repaired child may hold a job twice: the sums then go
@@ -103,15 +103,15 @@ TEST_F(FastCostTable, EvaluationHasTheBitsOfTheDirectEvaluation)
                 for (int v = 0; v < n; ++v) seq[v] = static_cast<std::int16_t>(largest);
             }
             Individual ind;
-            JobSeq32 seq32{};
+            HeuristicOrder seq32{};
             for (int v = 0; v < kMaxJobs; ++v) {
                 ind.genes[v] = static_cast<std::int8_t>(seq[v]);
                 seq32[v] = seq[v];
             }
-            const std::uint32_t direct = bitsOf(evaluateSequence(seq));
+            const std::uint32_t direct = bitsOf(evaluateSequence(session, seq));
             ASSERT_EQ(bitsOf(table->evaluateSequence(seq)), direct);
-            ASSERT_EQ(bitsOf(table->evaluateIndividual(ind)), bitsOf(evaluateIndividual(ind)));
-            ASSERT_EQ(bitsOf(table->evaluateHeuristicOrder(seq32)), bitsOf(evaluateHeuristicOrder(seq32)));
+            ASSERT_EQ(bitsOf(table->evaluateIndividual(ind)), bitsOf(evaluateIndividual(session, ind)));
+            ASSERT_EQ(bitsOf(table->evaluateHeuristicOrder(seq32)), bitsOf(evaluateHeuristicOrder(session, seq32)));
             ++compared;
         }
     }
@@ -123,13 +123,13 @@ TEST_F(FastCostTable, WorkedValuesOfTheDefaultInstance)
 {
     struct Case {
         int n;
-        JobSeq16 seq;
+        JobSequence seq;
         float cmax;
     };
     const Case cases[] = {
-        {10, identitySequence<JobSeq16>(), 4591.52099609375f},
-        {10, sequenceOf<JobSeq16>({7, 1, 3, 4, 9, 2, 5, 0, 8, 6}), 4591.509765625f},
-        {20, identitySequence<JobSeq16>(), 8063.04248046875f},
+        {10, identitySequence<JobSequence>(), 4591.52099609375f},
+        {10, sequenceOf<JobSequence>({7, 1, 3, 4, 9, 2, 5, 0, 8, 6}), 4591.509765625f},
+        {20, identitySequence<JobSequence>(), 8063.04248046875f},
     };
     for (const Case& c : cases) {
         problem.n = c.n;
@@ -149,11 +149,11 @@ TEST_F(FastCostTable, OneSlotIsTheStepOfTheTable)
     EXPECT_EQ(table->maxExperience(), 54);
     // Job 4 alone: E = 5, and the sum after it is a - b * 5^L stored once.
     const long double expected = static_cast<long double>(problem.a[4]) -
-                                 learnsched::pow(5.0, static_cast<double>(problem.L[4])) * static_cast<long double>(problem.b[4]);
+                                 learnsched::pow(5.0, static_cast<double>(problem.L[4]), nullptr) * static_cast<long double>(problem.b[4]);
     EXPECT_EQ(table->cost(5, 4), expected);
-    JobSeq16 seq = sequenceOf<JobSeq16>({4, 0, 1, 2, 3, 5});
+    JobSequence seq = sequenceOf<JobSequence>({4, 0, 1, 2, 3, 5});
     problem.n = 1;
-    EXPECT_EQ(bitsOf(table->step(0.0f, 5, 4)), bitsOf(evaluateSequence(seq)));
+    EXPECT_EQ(bitsOf(table->step(0.0f, 5, 4)), bitsOf(evaluateSequence(session, seq)));
 }
 
 }  // namespace

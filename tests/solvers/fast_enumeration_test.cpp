@@ -32,7 +32,7 @@ FastEnumerationResult fastFor(const ProblemState& s)
 {
     const auto table = CostTable::build(s);
     if (!table) throw std::logic_error("the fast path does not apply");
-    return enumerateFast(*table);
+    return enumerateBySets(*table);
 }
 
 // Every order in lexicographic order, depth first, each prefix's running sum
@@ -70,11 +70,11 @@ private:
     const CostTable& t_;
     int n_;
     bool found_ = false;
-    JobSeq16 current_{};
+    JobSequence current_{};
     FastEnumerationResult result_;
 };
 
-void expectSameAnswer(const FastEnumerationResult& fast, float value, const JobSeq16& order, int n,
+void expectSameAnswer(const FastEnumerationResult& fast, float value, const JobSequence& order, int n,
                       const std::string& what)
 {
     EXPECT_EQ(bitsOf(fast.best), bitsOf(value)) << what << ": " << fast.best << " vs " << value;
@@ -99,10 +99,10 @@ TEST_F(FastEnumeration, IdenticalJobsGiveTheIdentity)
         problem.n = n;
         for (int j = 1; j < n; ++j) problem.a[j] = problem.a[0], problem.b[j] = problem.b[0], problem.L[j] = problem.L[0];
         const FastEnumerationResult r = fastFor(problem);
-        JobSeq16 identity{};
+        JobSequence identity{};
         for (int v = 0; v < n; ++v) identity[v] = static_cast<std::int16_t>(v);
         EXPECT_EQ(r.order, identity) << n;
-        EXPECT_EQ(bitsOf(r.best), bitsOf(evaluateSequence(identity))) << n;
+        EXPECT_EQ(bitsOf(r.best), bitsOf(evaluateSequence(session, identity))) << n;
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(FastEnumeration, AgreesWithTheLiteralSearch)
         const ProblemState s = makeInstance(kind, n, g);
         problem = s;
         const FastEnumerationResult fast = fastFor(s);
-        const EnumerationResult literal = enumerateReference(problem, out);
+        const EnumerationResult literal = enumerateReference(problem, session.clock, out, nullptr);
         expectSameAnswer(fast, literal.value, literal.order, n,
                          kindName(kind) + ", n = " + std::to_string(n) + ", instance " + std::to_string(k));
         ++compared;
@@ -143,13 +143,13 @@ TEST_F(FastEnumeration, FirstOfManyTiedOptimaWins)
         problem = s;
         const auto table = CostTable::build(s);
         ASSERT_TRUE(table.has_value());
-        const FastEnumerationResult fast = enumerateFast(*table);
-        const EnumerationResult literal = enumerateReference(problem, out);
+        const FastEnumerationResult fast = enumerateBySets(*table);
+        const EnumerationResult literal = enumerateReference(problem, session.clock, out, nullptr);
         expectSameAnswer(fast, literal.value, literal.order, 7, "tied instance " + std::to_string(k));
         // How often the optimum is reached.
-        JobSeq16 seq = identitySequence<JobSeq16>();
+        JobSequence seq = identitySequence<JobSequence>();
         int ties = 0;
-        do ties += evaluateSequence(seq) == fast.best;
+        do ties += evaluateSequence(session, seq) == fast.best;
         while (nextPermutation(seq, 7));
         EXPECT_GT(ties, 1) << k;
     }
@@ -164,7 +164,7 @@ TEST_F(FastEnumeration, AgreesWithAnExhaustiveSearch)
         const auto table = CostTable::build(s);
         ASSERT_TRUE(table.has_value()) << what;
         const FastEnumerationResult exhaustive = PrefixSearch(*table).run();
-        expectSameAnswer(enumerateFast(*table), exhaustive.best, exhaustive.order, s.n, what);
+        expectSameAnswer(enumerateBySets(*table), exhaustive.best, exhaustive.order, s.n, what);
     };
     for (Kind kind : allKinds())
         for (int n = 6; n <= 9; ++n)
@@ -193,7 +193,7 @@ TEST_F(FastEnumeration, ReportsProgressAndCanBeCancelled)
     ASSERT_TRUE(table.has_value());
     std::vector<std::int64_t> done;
     std::int64_t total = 0;
-    enumerateFast(*table, [&](std::int64_t d, std::int64_t t) {
+    enumerateBySets(*table, [&](std::int64_t d, std::int64_t t) {
         done.push_back(d);
         total = t;
         return true;
@@ -205,7 +205,7 @@ TEST_F(FastEnumeration, ReportsProgressAndCanBeCancelled)
     EXPECT_EQ(done.back(), total);
 
     int calls = 0;
-    EXPECT_THROW(enumerateFast(*table, [&](std::int64_t, std::int64_t) { return ++calls < 3; }), CommandCancelled);
+    EXPECT_THROW(enumerateBySets(*table, [&](std::int64_t, std::int64_t) { return ++calls < 3; }), CommandCancelled);
     EXPECT_EQ(calls, 3);
 }
 

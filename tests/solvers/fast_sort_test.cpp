@@ -17,7 +17,7 @@
 #include "solver_fixture.h"
 #include "solvers/fast_sort.h"
 #include "solvers/genetic.h"
-#include "solvers/simd_level.h"
+#include "solvers/kernels.h"
 
 using namespace learnsched;
 using namespace learnsched::testing;
@@ -40,15 +40,6 @@ std::vector<Individual> tagged(const std::vector<float>& cmax)
     return p;
 }
 
-bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>& y)
-{
-    if (x.size() != y.size()) return false;
-    for (std::size_t k = 0; k < x.size(); ++k)
-        if (x[k].genes != y[k].genes || std::bit_cast<std::uint32_t>(x[k].cmax) != std::bit_cast<std::uint32_t>(y[k].cmax))
-            return false;
-    return true;
-}
-
 // Sorts copies with both sorts over lo..hi and compares whole records,
 // everything outside the range included.
 void expectSameArrangement(const std::vector<float>& cmax, std::int32_t lo, std::int32_t hi, const std::string& what)
@@ -59,8 +50,7 @@ void expectSameArrangement(const std::vector<float>& cmax, std::int32_t lo, std:
     for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx512}) {
         if (!simdLevelSupported(level)) continue;
         std::vector<Individual> fast = tagged(cmax);
-        FastPopulationSorter sorter;
-        sorter.useSimdLevel(level);
+        FastPopulationSorter sorter(kernelsOf(level));
         sorter.sort(fast, lo, hi);
         EXPECT_TRUE(sameRecords(literal, fast)) << what << ", " << simdLevelName(level);
     }
@@ -140,21 +130,17 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
         problem.populationSize = c.size;
         problem.parentPoolSize = c.pool;
         std::vector<Individual> population(static_cast<std::size_t>(c.size));
-        buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
+        buildInitialPopulation(problem, session.random, population, Evaluator(problem));
         FastPopulationSorter sorter;  // reused from one sort to the next, as a run would
         for (int generation = 0; generation <= c.generations; ++generation) {
-            if (generation > 0) {
-                PmxSegments segments;
-                for (std::int32_t p = 0; p < c.pool / 2; ++p) breedPair(problem, processRandom(), population, p, segments, Evaluator(problem));
-            }
+            if (generation > 0) breedGeneration(problem, session.random, population, Evaluator(problem));
             std::vector<Individual> fast = population;
             std::vector<Individual> portable = population;
             sortPopulation(population, 0, c.size - 1);
             sorter.sort(fast, 0, c.size - 1);
             ASSERT_TRUE(sameRecords(population, fast))
                 << "n = " << c.n << ", population " << c.size << ", sort " << generation;
-            FastPopulationSorter portableSorter;
-            portableSorter.useSimdLevel(SimdLevel::Portable);
+            FastPopulationSorter portableSorter(kernelsOf(SimdLevel::Portable));
             portableSorter.sort(portable, 0, c.size - 1);
             ASSERT_TRUE(sameRecords(population, portable))
                 << "n = " << c.n << ", population " << c.size << ", sort " << generation << ", portable";

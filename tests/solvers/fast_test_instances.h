@@ -1,6 +1,6 @@
 // Instances for the tests of the fast paths: drawn as the window's draw
 // button draws them (from a preset's ranges, with a private generator so
-// the process-wide random source is left alone), typed, and built to tie.
+// the session's random stream is left alone), typed, and built to tie.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@
 #include "solver_fixture.h"
 #include "solvers/cost_table.h"
 #include "solvers/fast_enumeration.h"
+#include "solvers/fast_walk.h"
 #include "solvers/genetic.h"
 
 using namespace learnsched;
@@ -28,21 +29,12 @@ namespace {
 
 using FastWalk = SolverTest;
 
-bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>& y)
-{
-    if (x.size() != y.size()) return false;
-    for (std::size_t k = 0; k < x.size(); ++k)
-        if (x[k].genes != y[k].genes || std::bit_cast<std::uint32_t>(x[k].cmax) != std::bit_cast<std::uint32_t>(y[k].cmax))
-            return false;
-    return true;
-}
-
 // What a walk leaves: the records, the stream, both shared sequences (all
 // 20 slots), and whether it was cancelled.
 struct WalkOutcome {
     std::vector<Individual> records;
     std::uint32_t random = 0;
-    JobSeq16 bestSeq{}, workSeq{};
+    JobSequence bestSeq{}, workSeq{};
     bool cancelled = false;
 };
 
@@ -82,7 +74,7 @@ void expectSameWalk(const ProblemState& s, std::uint32_t state, std::size_t size
     for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx2, SimdLevel::Avx512}) {
         if (!simdLevelSupported(level)) continue;
         const WalkOutcome fast = walk(s, state, size, table, cancelFrom, [level](auto&&... args) {
-            buildInitialPopulationFast(args..., level);
+            buildInitialPopulationFast(args..., kernelsOf(level));
         });
         const std::string at = what + ", " + simdLevelName(level);
         EXPECT_TRUE(sameRecords(reference.records, fast.records)) << at;
@@ -163,8 +155,8 @@ TEST_F(FastWalk, SparsePassDownGivesTheDensePassesOrder)
             const ProblemState s = makeInstance(kind, n, g);
             const auto table = CostTable::build(s);
             if (!table) continue;
-            const FastEnumerationResult sparse = enumerateFast(*table);
-            const FastEnumerationResult dense = enumerateFast(*table, {}, 0);
+            const FastEnumerationResult sparse = enumerateBySets(*table);
+            const FastEnumerationResult dense = enumerateBySets(*table, {}, 0);
             const std::string what = kindName(kind) + ", n = " + std::to_string(n);
             EXPECT_EQ(std::bit_cast<std::uint32_t>(sparse.best), std::bit_cast<std::uint32_t>(dense.best)) << what;
             EXPECT_EQ(sparse.order, dense.order) << what;
@@ -194,7 +186,7 @@ TEST_F(FastWalk, TwoRunsOnTwoThreadsMatchTheRunsAlone)
     struct Outcome {
         std::vector<Individual> population;
         std::uint32_t random = 0;
-        JobSeq16 bestSeq{};
+        JobSequence bestSeq{};
         FastEnumerationResult optimum{};
     };
     auto run = [](ProblemState s, std::uint32_t state) {
@@ -204,13 +196,13 @@ TEST_F(FastWalk, TwoRunsOnTwoThreadsMatchTheRunsAlone)
         RandomStream random(state);
         DiscardOutput out;
         resetSequences(s);
-        runGeneticPipeline(s, random, evaluate, PopulationSort::Fast, out,
-                           [&](std::int32_t generation, std::span<const Individual> records) {
-                               if (generation == s.generationCount) o.population.assign(records.begin(), records.end());
-                           });
+        runGeneticAlgorithm(s, random, MillisecondClock(), evaluate, GeneticParts::production(), out,
+                            [&](std::int32_t generation, std::span<const Individual> records) {
+                                if (generation == s.generationCount) o.population.assign(records.begin(), records.end());
+                            });
         o.random = random.state();
         o.bestSeq = s.bestSeq;
-        o.optimum = enumerateFast(*table);
+        o.optimum = enumerateBySets(*table);
         return o;
     };
     const Outcome firstAlone = run(first, 11u);

@@ -1,8 +1,9 @@
 // The commands take the fast paths where they apply; these tests run the
 // same instance and random state through the fast and the reference
-// parts and demand the same records, texts and shared sequences.
+// parts and demand the same records, results and shared sequences.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -40,7 +41,7 @@ std::vector<Individual> runPipeline(const ProblemState& instance, GeneticParts p
     RandomStream random;
     RecordingOutput out;
     std::vector<Individual> population;
-    *result = computeOn(s, random, out, parts, [&](std::int32_t generation, std::span<const Individual> records) {
+    *result = computeOn(s, random, MillisecondClock(), out, parts, [&](std::int32_t generation, std::span<const Individual> records) {
         if (generation == s.generationCount) population.assign(records.begin(), records.end());
     });
     *randomAfter = random.state();
@@ -66,8 +67,8 @@ TEST_F(FastWiring, GeneticRunAndDescentMatchTheLiteralPieces)
             if (!fastPathsApply(instance)) continue;
             ComputeResult literalRun, fastRun;
             std::uint32_t literalState = 0, fastState = 1;
-            const auto literal = runPipeline(instance, GeneticParts::Reference, &literalRun, &literalState);
-            const auto fast = runPipeline(instance, GeneticParts::Production, &fastRun, &fastState);
+            const auto literal = runPipeline(instance, GeneticParts::reference(), &literalRun, &literalState);
+            const auto fast = runPipeline(instance, GeneticParts::production(), &fastRun, &fastState);
             EXPECT_EQ(fastState, literalState);
             ASSERT_EQ(literal.size(), static_cast<std::size_t>(instance.populationSize));
             EXPECT_TRUE(sameRecords(literal, fast, n)) << kindName(kind) << " n=" << n;
@@ -81,7 +82,7 @@ TEST_F(FastWiring, GeneticRunAndDescentMatchTheLiteralPieces)
     EXPECT_GE(compared, 25);
 }
 
-TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameTexts)
+TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameResult)
 {
     std::mt19937 g(11);
     for (Kind kind : allKinds()) {
@@ -90,12 +91,13 @@ TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameTexts)
             if (!fastEnumerationApplies(instance)) continue;
             problem = instance;
             RecordingOutput literalOut;
-            const EnumerationResult literal = enumerateReference(problem, literalOut);
+            const EnumerationResult literal = enumerateReference(problem, session.clock, literalOut, nullptr);
             problem = instance;
             RecordingOutput commandOut;
-            enumerationCommand(commandOut);
-            EXPECT_EQ(commandOut.text(ResultField::PZCmax), literalOut.text(ResultField::PZCmax)) << kindName(kind);
-            EXPECT_EQ(commandOut.text(ResultField::wynikpz), literalOut.text(ResultField::wynikpz)) << kindName(kind);
+            enumerationCommand(session, commandOut);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(commandOut.enumeration.value), std::bit_cast<std::uint32_t>(literal.value))
+                << kindName(kind);
+            EXPECT_EQ(firstNOf(commandOut.enumeration.order, n), firstNOf(literal.order, n)) << kindName(kind);
             EXPECT_EQ(firstNOf(problem.bestSeq, n), firstNOf(literal.order, n));
             // The command did not visit n! orders: it made no progress call
             // counted in orders.
@@ -111,7 +113,7 @@ TEST_F(FastWiring, EnumerationCommandKeepsTheLiteralSearchWhereReportsCanArise)
     problem.e[0] = 0;  // an experience sum of 0: no table, the literal search and its reports
     problem.L[0] = 0;
     RecordingOutput out;
-    enumerationCommand(out);
+    enumerationCommand(session, out);
     EXPECT_EQ(out.reports, std::vector<std::string>{"pow: DOMAIN error"});
     EXPECT_EQ(out.progressCalls.back().total, 720);
 }

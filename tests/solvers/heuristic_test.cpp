@@ -40,9 +40,8 @@ TEST_P(RatioHeuristic, OrdersByKeyStablyAndShowsTheValue)
 {
     const HeuristicCase& c = GetParam();
     problem.n = c.n;
-    resetSequences();
-    RecordingOutput out;
-    const HeuristicResult r = runRatioHeuristic(problem, out);
+    resetSequences(problem);
+    const HeuristicResult r = runRatioHeuristic(problem, nullptr);
 
     EXPECT_EQ(firstNOf(r.order, c.n), c.order);
     EXPECT_EQ(firstNOf(problem.heuristicSeq, c.n), c.order);
@@ -55,18 +54,15 @@ TEST_P(RatioHeuristic, OrdersByKeyStablyAndShowsTheValue)
             EXPECT_LE(problem.ratio[v - 1], problem.ratio[v]);
         }
     }
-    const std::vector<std::pair<ResultField, std::string>> expected = {
-        {ResultField::HCmax, c.valueText}, {ResultField::wynikh, ""}, {ResultField::wynikh, joined("", c.order)}};
-    EXPECT_EQ(out.writes, expected);
+    EXPECT_EQ(numberText(r.value), c.valueText);
 }
 
 TEST_F(SolverTest, RatioHeuristicGivesTheSameResultTwice)
 {
     for (int run = 0; run < 2; ++run) {
-        resetSequences();
-        RecordingOutput out;
-        const HeuristicResult r = runRatioHeuristic(problem, out);
-        EXPECT_EQ(out.text(ResultField::wynikh), "  7  1  3  4  9  2  5  0  8  6");
+        resetSequences(problem);
+        const HeuristicResult r = runRatioHeuristic(problem, nullptr);
+        EXPECT_EQ(sequenceText("", r.order.data(), problem.n), "  7  1  3  4  9  2  5  0  8  6");
         EXPECT_EQ(r.value, 4591.509765625f);
     }
 }
@@ -88,7 +84,7 @@ TEST_F(SolverTest, SortByRatioExchangesOnlyStrictlyLowerKeys)
         std::array<float, kMaxJobs> keys{};
         std::fill(keys.begin(), keys.end(), 99.0f);
         std::copy(c.keys.begin(), c.keys.end(), keys.begin());
-        problem.heuristicSeq = identitySequence<JobSeq32>();
+        problem.heuristicSeq = identitySequence<HeuristicOrder>();
         sortByRatio(problem, keys);
         EXPECT_EQ(firstNOf(problem.heuristicSeq, 6), c.order);
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.begin() + 6));
@@ -122,13 +118,13 @@ TEST_P(ZeroExperience, EndsTheCommandBeforeAnythingIsShown)
 
     RecordingOutput out;
     try {
-        computeCommand(out);
+        computeCommand(session, out);
         FAIL() << "no error";
     } catch (const FloatError& e) {
         EXPECT_EQ(e.kind(), GetParam().kind);
         EXPECT_STREQ(e.what(), GetParam().message);
     }
-    EXPECT_TRUE(out.writes.empty());
+    EXPECT_TRUE(out.parts.empty());
     EXPECT_EQ(randomState(), kRandomStartState) << "the genetic algorithm ran";
     EXPECT_EQ(firstNOf(problem.bestSeq, 6), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "sequences not reset";
     EXPECT_EQ(problem.bestSeq[6], 13);
@@ -139,9 +135,8 @@ TEST_F(SolverTest, ZeroExperienceBeyondTheJobCountHasNoEffect)
 {
     problem.n = 6;
     problem.e[7] = 0;
-    resetSequences();
-    RecordingOutput out;
-    EXPECT_EQ(runRatioHeuristic(problem, out).value, 2571.742431640625f);
+    resetSequences(problem);
+    EXPECT_EQ(runRatioHeuristic(problem, nullptr).value, 2571.742431640625f);
 }
 
 }  // namespace

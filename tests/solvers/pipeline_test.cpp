@@ -27,46 +27,49 @@ namespace {
 // The first command built by hand from the reference pieces, one after the
 // other: reset, heuristic, population, initial walk, first sort, the
 // generations each with its reference re-sort, report, descent.
-void referenceComposition(CommandOutput& out)
+void referenceComposition(Session& session, CommandOutput& out)
 {
-    ProblemState& s = problem;
-    RandomStream& random = processRandom();
-    PowReportScope reports(out);
+    ProblemState& s = session.problem;
+    RandomStream& random = session.random;
+    const PowReports reports(out);
     resetSequences(s);
-    runRatioHeuristic(s, out);
-    const Evaluator evaluate(s);
+    out.heuristicFound(runRatioHeuristic(s, reports.reporter()));
+    const Evaluator evaluate(s, nullptr, reports.reporter());
     std::vector<Individual> population(static_cast<std::size_t>(s.populationSize));
-    const float start = storeSingle(clockSeconds());
+    const float start = storeSingle(session.clock.seconds());
     buildInitialPopulation(s, random, population, evaluate);
     sortPopulation(population, 0, s.populationSize - 1);
     for (std::int32_t g = 0; g < s.generationCount; ++g) evolveGeneration(s, random, population, evaluate);
-    const GeneticReport report = reportGeneticResult(s, population, start, out);
-    swapDescent(s, report.handover, out, evaluate);
+    const GeneticReport report = reportGeneticResult(s, population, start, session.clock);
+    out.geneticFound(report);
+    out.descentFound(swapDescent(s, report.handover, out, evaluate));
 }
 
-struct Texts {
-    std::vector<std::pair<ResultField, std::string>> writes;
+struct Outcome {
+    RecordingOutput out;
     std::uint32_t randomAfter;
     ProblemState stateAfter;
 };
 
 template <typename Command>
-Texts run(const ProblemState& start, Command&& command)
+Outcome run(const ProblemState& start, Command&& command)
 {
-    problem = start;
-    setRandomState(kRandomStartState);
-    useClockReadings({16, 1234});
-    RecordingOutput out;
-    command(out);
-    return {out.writes, randomState(), problem};
+    Session session;
+    session.problem = start;
+    useClockReadings(session.clock, {16, 1234});
+    Outcome o;
+    command(session, o.out);
+    o.randomAfter = session.random.state();
+    o.stateAfter = session.problem;
+    return o;
 }
 
 void expectSameCommand(const ProblemState& start, const char* what)
 {
-    const Texts composed = run(start, [](CommandOutput& out) { referenceComposition(out); });
-    const Texts command = run(start, [](CommandOutput& out) { computeCommand(out); });
-    ASSERT_EQ(command.writes.size(), 20u) << what;
-    EXPECT_EQ(command.writes, composed.writes) << what;
+    const Outcome composed = run(start, [](Session& s, CommandOutput& out) { referenceComposition(s, out); });
+    const Outcome command = run(start, [](Session& s, CommandOutput& out) { computeCommand(s, out); });
+    ASSERT_EQ(command.out.parts, (std::vector<std::string>{"heuristic", "genetic", "descent"})) << what;
+    EXPECT_TRUE(sameResultsHandedOut(command.out, composed.out)) << what;
     EXPECT_EQ(command.randomAfter, composed.randomAfter) << what;
     EXPECT_EQ(command.stateAfter.workSeq, composed.stateAfter.workSeq) << what;
     EXPECT_EQ(command.stateAfter.bestSeq, composed.stateAfter.bestSeq) << what;
@@ -76,7 +79,7 @@ void expectSameCommand(const ProblemState& start, const char* what)
 }  // namespace
 
 // The production run (cost table, fast sorter) pinned to the reference
-// pieces on the whole of the first command's texts, with the default
+// pieces on the whole of the first command's results, with the default
 // parameters: on the default instance, and on an instance drawn as the
 // generator draws under the third preset with 20 jobs.
 TEST_F(SolverTest, FirstCommandIsTheRunComposedFromTheReferencePieces)
@@ -114,7 +117,7 @@ TEST_F(SolverTest, TraceIsWhatTheRecordedPopulationsSay)
     problem.mutationThreshold = 300;
     std::vector<std::vector<Individual>> recorded;
     RecordingOutput out;
-    const ComputeResult r = computeOn(problem, processRandom(), out, GeneticParts::Production,
+    const ComputeResult r = computeOn(problem, session.random, session.clock, out, GeneticParts::production(),
                                       [&](std::int32_t generation, std::span<const Individual> population) {
                                           EXPECT_EQ(generation, static_cast<std::int32_t>(recorded.size()));
                                           recorded.emplace_back(population.begin(), population.end());
@@ -142,9 +145,9 @@ TEST_F(SolverTest, TraceIsWhatTheRecordedPopulationsSay)
     EXPECT_EQ(r.genetic.trace.back().worst, r.genetic.report.shown[3].cmax);
 }
 
-// Explicit inputs and the window's command: the same texts, the stream
+// Explicit inputs and the window's command: the same results, the stream
 // advanced alike, and the process-wide record and stream not touched.
-TEST_F(SolverTest, ExplicitInputsGiveTheWindowsTexts)
+TEST_F(SolverTest, ExplicitInputsGiveTheWindowsResults)
 {
     problem.n = 9;
     problem.populationSize = 400;
@@ -157,15 +160,15 @@ TEST_F(SolverTest, ExplicitInputsGiveTheWindowsTexts)
 
     useClockReadings({0});
     RecordingOutput window;
-    computeCommand(window);
+    computeCommand(session, window);
     const std::uint32_t windowAfter = randomState();
 
     problem = ProblemState{};
     setRandomState(42);
     RandomStream stream;  // the start state, as the window's at start
     RecordingOutput explicitRun;
-    const ComputeResult r = computeRun(instanceOf(start), runParametersOf(start), stream, explicitRun);
-    EXPECT_EQ(explicitRun.writes, window.writes);
+    const ComputeResult r = computeRun(instanceOf(start), runParametersOf(start), stream, explicitRun, session.clock);
+    EXPECT_TRUE(sameResultsHandedOut(explicitRun, window));
     EXPECT_EQ(stream.state(), windowAfter);
     EXPECT_EQ(r.genetic.trace.size(), 6u);
     EXPECT_EQ(randomState(), 42u);
@@ -176,9 +179,9 @@ TEST_F(SolverTest, ExplicitInputsGiveTheWindowsTexts)
     const EnumerationResult explicitOptimum = enumerationRun(instanceOf(start), enumeration);
     problem = start;
     RecordingOutput windowEnumeration;
-    const EnumerationResult windowOptimum = enumerationCommand(windowEnumeration);
-    EXPECT_EQ(enumeration.text(ResultField::PZCmax), windowEnumeration.text(ResultField::PZCmax));
-    EXPECT_EQ(enumeration.text(ResultField::wynikpz), windowEnumeration.text(ResultField::wynikpz));
+    const EnumerationResult windowOptimum = enumerationCommand(session, windowEnumeration);
+    EXPECT_EQ(enumeration.parts, std::vector<std::string>{"enumeration"});
+    EXPECT_TRUE(sameResultsHandedOut(enumeration, windowEnumeration, false));
     EXPECT_EQ(explicitOptimum.value, windowOptimum.value);
     EXPECT_LE(explicitOptimum.value, r.descent.value);
 }
@@ -188,8 +191,6 @@ namespace {
 struct StopAtOnce final : CommandOutput {
     int polls = 0;
     std::vector<Phase> phases;
-    void setText(ResultField, const std::string&) override {}
-    void powReport(const std::string&) override {}
     void progress(Phase phase, std::int64_t, std::int64_t) override { phases.push_back(phase); }
     bool cancelRequested() override
     {
@@ -212,11 +213,11 @@ TEST_F(SolverTest, EveryPhaseAnswersACancel)
     {
         StopAtOnce out;
         ProgressGate gate(&out);
-        EXPECT_THROW(buildInitialPopulation(problem, processRandom(), population, evaluate, &gate), CommandCancelled);
+        EXPECT_THROW(buildInitialPopulation(problem, session.random, population, evaluate, &gate), CommandCancelled);
         EXPECT_EQ(out.phases, std::vector<Phase>{Phase::InitialPopulation});
     }
     setRandomState(kRandomStartState);
-    buildInitialPopulation(problem, processRandom(), population, evaluate);
+    buildInitialPopulation(problem, session.random, population, evaluate);
     {
         StopAtOnce out;
         CancelPoll poll(&out);
@@ -226,21 +227,21 @@ TEST_F(SolverTest, EveryPhaseAnswersACancel)
         FastPopulationSorter sorter;
         EXPECT_THROW(sorter.sort(copy, 0, 19999, &poll), CommandCancelled);
         fastSortPopulation(population, 0, 19999);
-        EXPECT_THROW(evolveGeneration(problem, processRandom(), population, evaluate, nullptr, &poll), CommandCancelled);
+        EXPECT_THROW(evolveGeneration(problem, session.random, population, evaluate, GeneticParts::reference(), nullptr, &poll), CommandCancelled);
     }
     {
         StopAtOnce out;
         problem.n = 20;
-        const DescentStart start{evaluateSequence(problem.bestSeq), {}};
+        const DescentStart start{evaluateSequence(session, problem.bestSeq), {}};
         EXPECT_THROW(swapDescent(problem, start, out, evaluate), CommandCancelled);
         EXPECT_EQ(out.phases, std::vector<Phase>{Phase::Descent});
     }
     {
         StopAtOnce out;
         problem.n = 8;
-        EXPECT_THROW(enumerateReference(problem, out), CommandCancelled);
+        EXPECT_THROW(enumerateReference(problem, session.clock, out, nullptr), CommandCancelled);
         problem.n = 16;
-        EXPECT_THROW(enumerateFast(problem, out), CommandCancelled);
+        EXPECT_THROW(enumerateFast(problem, session.clock, out), CommandCancelled);
     }
 }
 
@@ -270,11 +271,7 @@ TEST_F(SolverTest, RunsOnSeveralThreadsAtOnceGiveWhatEachGivesAlone)
     for (std::size_t k = 0; k < 4; ++k) threads.emplace_back([&, k] { runOne(k, together[k]); });
     for (std::thread& t : threads) t.join();
     for (std::size_t k = 0; k < 4; ++k) {
-        auto withoutTime = [](std::vector<std::pair<ResultField, std::string>> w) {
-            std::erase_if(w, [](auto& x) { return x.first == ResultField::TimeClock; });
-            return w;
-        };
-        EXPECT_EQ(withoutTime(together[k].writes), withoutTime(alone[k].writes)) << k;
+        EXPECT_TRUE(sameResultsHandedOut(together[k], alone[k], false)) << k;
         EXPECT_EQ(together[k].reports, alone[k].reports) << k;
     }
     EXPECT_FALSE(alone[1].reports.empty());

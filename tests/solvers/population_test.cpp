@@ -12,6 +12,7 @@
 #include "model/errors.h"
 #include "model/evaluation.h"
 #include "solver_fixture.h"
+#include "solvers/fast_crossover.h"
 #include "solvers/genetic.h"
 
 using namespace learnsched;
@@ -149,13 +150,13 @@ TEST_F(SolverTest, InitialPopulationIsTheBlindWalk)
     for (int n : {6, 7, 10}) {
         SolverTest::fresh();
         problem.n = n;
-        problem.bestSeq = sequenceOf<JobSeq16>({});
+        problem.bestSeq = sequenceOf<JobSequence>({});
         std::vector<Individual> population(40);
-        buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
+        buildInitialPopulation(problem, session.random, population, Evaluator(problem));
 
         std::uint32_t state = kRandomStartState;
-        JobSeq16 accepted = identitySequence<JobSeq16>();
-        JobSeq16 trial{};
+        JobSequence accepted = identitySequence<JobSequence>();
+        JobSequence trial{};
         for (const Individual& r : population) {
             for (int d = 1; d < n; ++d) {
                 for (int i = 0; i + d < n; ++i) {
@@ -168,7 +169,7 @@ TEST_F(SolverTest, InitialPopulationIsTheBlindWalk)
             ASSERT_EQ(firstN(r.genes, n), firstNOf(trial, n)) << "n = " << n;
             ASSERT_TRUE(isPermutation(r.genes, n));
             for (int j = n; j < kMaxJobs; ++j) ASSERT_EQ(r.genes[j], 0);
-            ASSERT_EQ(r.cmax, evaluateIndividual(r));
+            ASSERT_EQ(r.cmax, evaluateIndividual(session, r));
         }
         EXPECT_EQ(randomState(), state);
         EXPECT_EQ(randomState(), advancedState(kRandomStartState, 40 * n * (n - 1) / 2));
@@ -181,12 +182,12 @@ TEST_F(SolverTest, RecordZeroIsItsWalkWithTheEndsExchanged)
 {
     problem.n = 6;
     std::vector<Individual> population(1);
-    buildInitialPopulation(problem, processRandom(), population, Evaluator(problem));
+    buildInitialPopulation(problem, session.random, population, Evaluator(problem));
     // bestSeq before the last trial, with slots 0 and 5 exchanged, is the
     // genes; bestSeq after it is either that (accepted) or unchanged.
-    JobSeq16 genes16{};
+    JobSequence genes16{};
     for (int j = 0; j < 6; ++j) genes16[j] = population[0].genes[j];
-    JobSeq16 unswapped = genes16;
+    JobSequence unswapped = genes16;
     std::swap(unswapped[0], unswapped[5]);
     const std::vector<int> best = firstNOf(problem.bestSeq, 6);
     EXPECT_TRUE(best == firstNOf(genes16, 6) || best == firstNOf(unswapped, 6));
@@ -219,6 +220,8 @@ struct PairOutcome {
 PairOutcome breedExample(int n, int pmxStart, int pmxEnd, const std::vector<int>& first,
                          const std::vector<int>& second, int threshold, bool sameSlot)
 {
+    Session session;
+    ProblemState& problem = session.problem;
     problem.n = n;
     problem.pmxStart = pmxStart;
     problem.pmxEnd = pmxEnd;
@@ -243,21 +246,16 @@ PairOutcome breedExample(int n, int pmxStart, int pmxEnd, const std::vector<int>
         population[0].genes[j] = static_cast<std::int8_t>(first[j]);
         population[1].genes[j] = static_cast<std::int8_t>(second[j]);
     }
-    PmxSegments segments{};
-    setRandomState(start);
-    breedPair(problem, processRandom(), population, 0, segments, Evaluator(problem));
-    EXPECT_EQ(randomState(), advancedState(start, 4));
+    session.random.setState(start);
+    breedPair(problem, session.random, population, 0, Evaluator(problem));
+    EXPECT_EQ(session.random.state(), advancedState(start, 4));
 
-    for (int k = pmxStart; k < pmxEnd; ++k) {
-        EXPECT_EQ(segments.first[k], first[k]);
-        EXPECT_EQ(segments.second[k], second[k]);
-    }
     EXPECT_EQ(firstN(population[0].genes, n), first) << "a parent changed";
     EXPECT_EQ(firstN(population[1].genes, n), second) << "a parent changed";
     const Individual& child1 = population[c1];
     const Individual& child2 = population[c2];
-    EXPECT_EQ(child1.cmax, evaluateIndividual(child1));
-    EXPECT_EQ(child2.cmax, evaluateIndividual(child2));
+    EXPECT_EQ(child1.cmax, evaluateIndividual(session, child1));
+    EXPECT_EQ(child2.cmax, evaluateIndividual(session, child2));
     return {firstN(child1.genes, n), firstN(child2.genes, n)};
 }
 
@@ -344,19 +342,18 @@ TEST_F(SolverTest, PairsTakeTheirRanksFromTheDraws)
         r.genes[4] = 4;
         r.genes[5] = 5;
         for (int j = 4; j < 8; ++j) r.genes[j + 2] = static_cast<std::int8_t>(outer[j]);
-        r.cmax = evaluateIndividual(r);
+        r.cmax = evaluateIndividual(session, r);
         std::next_permutation(outer.begin(), outer.end());
     }
     const std::vector<Individual> parents(population.begin(), population.begin() + 27);
 
-    PmxSegments segments{};
     std::uint32_t state = randomState();
     for (int p = 0; p < 4; ++p) {
         const std::int32_t q = 2 * p + 1 + drawAfter(state) * 4 / 32768;
         const std::int32_t c1 = 27 + drawAfter(state) * 13 / 32768;
         const std::int32_t c2 = 27 + drawAfter(state) * 13 / 32768;
         drawAfter(state);
-        breedPair(problem, processRandom(), population, p, segments, Evaluator(problem));
+        breedPair(problem, session.random, population, p, Evaluator(problem));
         ASSERT_EQ(randomState(), state);
         EXPECT_EQ(population[c2].genes, parents[q].genes) << "pair " << p;
         if (c1 != c2) {
@@ -379,14 +376,14 @@ TEST_F(SolverTest, GenerationsKeepTheirInvariants)
     problem.mutationThreshold = 300;
     Population population(problem.populationSize);
     auto records = population.records();
-    buildInitialPopulation(problem, processRandom(), records, Evaluator(problem));
+    buildInitialPopulation(problem, session.random, records, Evaluator(problem));
     sortPopulation(records, 0, population.size() - 1);
 
     float best = records[0].cmax;
     const std::int64_t pairCount = problem.parentPoolSize / 2;
     for (int g = 0; g < 8; ++g) {
         const std::uint32_t before = randomState();
-        evolveGeneration(problem, processRandom(), records, Evaluator(problem));
+        evolveGeneration(problem, session.random, records, Evaluator(problem));
         EXPECT_EQ(randomState(), advancedState(before, 4 * pairCount));
         EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
                                    [](const Individual& x, const Individual& y) { return x.cmax < y.cmax; }));
@@ -394,7 +391,7 @@ TEST_F(SolverTest, GenerationsKeepTheirInvariants)
         best = records[0].cmax;
         for (const Individual& r : records) {
             ASSERT_TRUE(isPermutation(r.genes, problem.n));
-            ASSERT_EQ(r.cmax, evaluateIndividual(r));
+            ASSERT_EQ(r.cmax, evaluateIndividual(session, r));
         }
     }
 }
@@ -408,10 +405,10 @@ TEST_F(SolverTest, RanksBelowTheReplacementZoneSurviveAGeneration)
     problem.parentPoolSize = 20;
     Population population(problem.populationSize);
     auto records = population.records();
-    buildInitialPopulation(problem, processRandom(), records, Evaluator(problem));
+    buildInitialPopulation(problem, session.random, records, Evaluator(problem));
     sortPopulation(records, 0, 99);
     std::vector<Individual> protectedRanks(records.begin(), records.begin() + 60);
-    evolveGeneration(problem, processRandom(), records, Evaluator(problem));
+    evolveGeneration(problem, session.random, records, Evaluator(problem));
     // Every record of ranks 0..3P-1 is still in the population.
     for (const Individual& r : protectedRanks) {
         const bool found = std::any_of(records.begin(), records.end(), [&](const Individual& x) {

@@ -23,13 +23,14 @@
 
 // Every allocation of this test program through operator new is counted, so
 // that a run's real peak can be set against its computed need. A large one
-// also notes the random source's state at that moment: a run whose storage
-// is all had up front obtains it before its first draw.
+// also notes the state of the random stream watched at that moment: a run
+// whose storage is all had up front obtains it before its first draw.
 namespace {
 std::atomic<std::int64_t> liveBytes{0};
 std::atomic<std::int64_t> peakBytes{0};
 constexpr std::size_t kLarge = 64 * 1024;
 std::atomic<bool> noteLarge{false};
+const learnsched::RandomStream* watched = nullptr;  // set while noteLarge
 std::atomic<std::uint32_t> stateAtLastLarge{0};
 std::atomic<int> largeCount{0};
 
@@ -48,7 +49,7 @@ void* operator new(std::size_t size)
     if (p == nullptr) throw std::bad_alloc();
     counted(p);
     if (size >= kLarge && noteLarge) {
-        stateAtLastLarge = learnsched::randomState();
+        stateAtLastLarge = watched->state();
         ++largeCount;
     }
     return p;
@@ -104,8 +105,9 @@ TEST_F(SolverTest, RunNeedCountsEveryByteTheRunObtains)
         const std::int64_t before = liveBytes;
         peakBytes = before;
         largeCount = 0;
+        watched = &session.random;
         noteLarge = true;
-        (void)computeCommand(out);
+        (void)computeCommand(session, out);
         noteLarge = false;
         // The population is raw storage from malloc, beside operator new.
         const std::uint64_t measured = static_cast<std::uint64_t>(peakBytes - before) + need.population;
@@ -204,7 +206,7 @@ TEST_F(SolverTest, MemoryRefusalComesBeforeTheRunAndKeepsTheHeuristic)
     if (!available || runMemoryNeed(problem).total() <= *available) GTEST_SKIP() << "this machine has the memory";
     RecordingOutput out;
     try {
-        (void)computeCommand(out);
+        (void)computeCommand(session, out);
         FAIL() << "ran";
     } catch (const FloatError&) {
         FAIL() << "not a memory refusal";
@@ -213,8 +215,7 @@ TEST_F(SolverTest, MemoryRefusalComesBeforeTheRunAndKeepsTheHeuristic)
                                          "potrzebuje 36,3 GB"))
             << e.what();
     }
-    EXPECT_TRUE(out.wrote(ResultField::HCmax) && out.wrote(ResultField::wynikh));
-    EXPECT_FALSE(out.wrote(ResultField::TimeClock));
+    EXPECT_EQ(out.parts, std::vector<std::string>{"heuristic"});
     EXPECT_TRUE(out.progressCalls.empty());
     EXPECT_EQ(randomState(), kRandomStartState);
 }

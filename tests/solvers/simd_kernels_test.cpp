@@ -22,7 +22,7 @@
 #include "solver_fixture.h"
 #include "solvers/cost_table.h"
 #include "solvers/fast_enumeration.h"
-#include "solvers/simd_level.h"
+#include "solvers/kernels.h"
 
 using namespace learnsched;
 using namespace learnsched::testing;
@@ -51,16 +51,16 @@ std::int64_t firstDifference(const std::vector<float>& x, const std::vector<floa
 // Returns the steps the kernels sent back to extended precision.
 std::uint64_t expectSamePassUp(const ProblemState& s, const std::string& what)
 {
-    const auto table = CostTable::build(s);
+    const auto table = CostTable::build(s, kernelsOf(SimdLevel::Portable));
     if (!table) {
         ADD_FAILURE() << what << ": the fast path does not apply";
         return 0;
     }
-    const EnumerationPassUp plain = enumerationPassUp(*table, std::nullopt);
+    const EnumerationPassUp plain = enumerationPassUp(*table);
     EXPECT_EQ(plain.extendedSteps, 0u);
     std::uint64_t extended = 0;
     for (SimdLevel level : supportedLevels()) {
-        const EnumerationPassUp fast = enumerationPassUp(*table, level);
+        const EnumerationPassUp fast = enumerationPassUp(*CostTable::build(s, kernelsOf(level)));
         const std::int64_t k = firstDifference(plain.best, fast.best);
         EXPECT_EQ(k, -1) << what << ", " << simdLevelName(level) << ": set " << k << " plain "
                          << (k >= 0 ? plain.best[static_cast<std::size_t>(k)] : 0.0f) << " kernel "
@@ -113,12 +113,16 @@ ProblemState offByAHalfInstance(int p, int q)
 
 TEST_F(SimdKernels, TheLevelInUseIsSupported)
 {
-    EXPECT_TRUE(simdLevelSupported(simdLevel()));
+    EXPECT_TRUE(simdLevelSupported(kernels().level));
     EXPECT_TRUE(simdLevelSupported(SimdLevel::Portable));
-    // The stage that runs these tests on the portable kernels must get them.
+    for (SimdLevel level : supportedLevels()) EXPECT_EQ(kernelsOf(level).level, level);
+    // The stage that runs these tests on the portable kernels must get them:
+    // in the table in use and in every part that takes it by default.
     const char* asked = std::getenv("LEARNSCHED_SIMD");
     if (asked && std::string(asked) == "portable") {
-        EXPECT_EQ(simdLevel(), SimdLevel::Portable);
+        EXPECT_EQ(kernels().level, SimdLevel::Portable);
+        EXPECT_EQ(&kernels(), &kernelsOf(SimdLevel::Portable));
+        EXPECT_EQ(&CostTable::build(problem)->kernels(), &kernelsOf(SimdLevel::Portable));
     }
 }
 
@@ -168,10 +172,9 @@ TEST_F(SimdKernels, EightRecordsAtOnceAsOneAtATime)
 
     int compared = 0;
     for (const ProblemState& s : instances) {
-        auto table = CostTable::build(s);
-        if (!table) continue;
+        if (!fastPathsApply(s)) continue;
         for (SimdLevel level : supportedLevels()) {
-            table->useSimdLevel(level);
+            const auto table = CostTable::build(s, kernelsOf(level));
             for (int rep = 0; rep < 40; ++rep) {
                 Individual records[8];
                 const Individual* pointers[8];
@@ -209,17 +212,16 @@ TEST_F(SimdKernels, WholeEnumerationsAndTheirProgressAreTheSameAtEveryLevel)
     problem.n = 20;
     instances.push_back(problem);
     for (const ProblemState& s : instances) {
-        const auto table = CostTable::build(s);
+        const auto table = CostTable::build(s, kernelsOf(SimdLevel::Portable));
         ASSERT_TRUE(table.has_value());
         std::vector<std::int64_t> plainReports;
-        const FastEnumerationResult plain = enumerateFast(
-            *table, [&](std::int64_t d, std::int64_t) { return plainReports.push_back(d), true; }, kSparseSetLimit,
-            std::nullopt);
+        const FastEnumerationResult plain =
+            enumerateBySets(*table, [&](std::int64_t d, std::int64_t) { return plainReports.push_back(d), true; });
         for (SimdLevel level : supportedLevels()) {
             std::vector<std::int64_t> reports;
-            const FastEnumerationResult fast = enumerateFast(
-                *table, [&](std::int64_t d, std::int64_t) { return reports.push_back(d), true; }, kSparseSetLimit,
-                level);
+            const FastEnumerationResult fast = enumerateBySets(
+                *CostTable::build(s, kernelsOf(level)),
+                [&](std::int64_t d, std::int64_t) { return reports.push_back(d), true; });
             EXPECT_EQ(std::bit_cast<std::uint32_t>(fast.best), std::bit_cast<std::uint32_t>(plain.best))
                 << simdLevelName(level) << ", n = " << s.n;
             EXPECT_EQ(fast.order, plain.order) << simdLevelName(level) << ", n = " << s.n;

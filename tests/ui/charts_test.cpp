@@ -14,33 +14,15 @@
 #include "model/instance.h"
 #include "ui/charts.h"
 #include "ui/form.h"
-#include "ui/recording_sink.h"
+#include "ui/form_fixture.h"
 
 using namespace learnsched;
 
 namespace {
 
-using learnsched::testing::RecordingSink;
-
 bool sameBits(float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; }
 
-struct Charts : ::testing::Test {
-    RecordingSink sink;
-    TForm1 form{sink};
-
-    void SetUp() override
-    {
-        problem = ProblemState{};
-        setRandomState(kRandomStartState);
-        form.FormShow();
-    }
-    void TearDown() override { problem = ProblemState{}; }
-
-    void type(FieldId f, const std::string& text)
-    {
-        ASSERT_TRUE(form.userEdit(f, text)) << fieldName(f) << " is disabled";
-        form.fieldExit(f);
-    }
+struct Charts : learnsched::testing::FormTest {
     ChartResults results() const { return chartResultsOf(form.lastRun().get(), form.lastEnumeration().get()); }
 
     // A small, quick genetic run.
@@ -56,9 +38,9 @@ struct Charts : ::testing::Test {
 // the machine never idles, so each bar starts where the one before it
 // ended, the first at 0, and the last one ends at the order's Cmax to the
 // last bit.
-void expectBarsFollowTheEvaluation(const ProblemState& s, const JobSeq16& seq)
+void expectBarsFollowTheEvaluation(const ProblemState& s, const JobSequence& seq)
 {
-    const std::vector<GanttBar> bars = ganttBars(instanceOf(s), chartOrderOf(seq));
+    const std::vector<GanttBar> bars = ganttBars(instanceOf(s), chartOrderOf(seq), nullptr);
     ASSERT_EQ(bars.size(), static_cast<std::size_t>(s.n));
     float experience = 0.0f;
     for (int v = 0; v < s.n; ++v) {
@@ -69,21 +51,21 @@ void expectBarsFollowTheEvaluation(const ProblemState& s, const JobSeq16& seq)
         experience += static_cast<float>(s.e[j]);
         EXPECT_TRUE(sameBits(bar.experience, experience));
         const long double time = static_cast<long double>(s.a[j]) -
-                                 learnsched::pow(static_cast<double>(experience), static_cast<double>(s.L[j])) *
+                                 learnsched::pow(static_cast<double>(experience), static_cast<double>(s.L[j]), nullptr) *
                                      static_cast<long double>(s.b[j]);
         EXPECT_EQ(bar.processingTime, time) << "slot " << v;
         EXPECT_TRUE(sameBits(bar.start, v == 0 ? 0.0f : bars[v - 1].end)) << "slot " << v;
         EXPECT_TRUE(sameBits(bar.end, static_cast<float>(time + static_cast<long double>(bar.start))));
     }
-    EXPECT_TRUE(sameBits(bars.back().end, evaluateOrder(s, seq.data())));
+    EXPECT_TRUE(sameBits(bars.back().end, evaluateOrder(s, seq.data(), nullptr)));
 }
 
 }  // namespace
 
 TEST_F(Charts, GanttBarsOfTheWorkedExamples)
 {
-    JobSeq16 seq = identitySequence<JobSeq16>();
-    std::vector<GanttBar> bars = ganttBars(instanceOf(problem), chartOrderOf(seq));
+    JobSequence seq = identitySequence<JobSequence>();
+    std::vector<GanttBar> bars = ganttBars(instanceOf(problem), chartOrderOf(seq), nullptr);
     ASSERT_EQ(bars.size(), 10u);
     EXPECT_EQ(bars.back().end, 4591.52099609375f);
     // Job 0 first: E = 1, P = 1, so its time is a - b unrounded.
@@ -91,11 +73,11 @@ TEST_F(Charts, GanttBarsOfTheWorkedExamples)
     EXPECT_EQ(bars[0].end, static_cast<float>(380.0L - static_cast<long double>(0.06f)));
 
     seq = {7, 1, 3, 4, 9, 2, 5, 0, 8, 6};
-    EXPECT_EQ(ganttBars(instanceOf(problem), chartOrderOf(seq)).back().end, 4591.509765625f);
+    EXPECT_EQ(ganttBars(instanceOf(problem), chartOrderOf(seq), nullptr).back().end, 4591.509765625f);
 
     problem.n = 20;
-    seq = identitySequence<JobSeq16>();
-    EXPECT_EQ(ganttBars(instanceOf(problem), chartOrderOf(seq)).back().end, 8063.04248046875f);
+    seq = identitySequence<JobSequence>();
+    EXPECT_EQ(ganttBars(instanceOf(problem), chartOrderOf(seq), nullptr).back().end, 8063.04248046875f);
     expectBarsFollowTheEvaluation(problem, seq);
 }
 
@@ -108,8 +90,8 @@ TEST_F(Charts, GanttBarsFollowTheEvaluationOnDrawnInstances)
             type(FieldId::MaskEdit1, std::to_string(n));
             for (int k = 0; k < 5; ++k) {
                 form.losujClick();
-                JobSeq16 seq = identitySequence<JobSeq16>();
-                for (int v = n - 1; v > 0; --v) std::swap(seq[v], seq[rand15() % (v + 1)]);
+                JobSequence seq = identitySequence<JobSequence>();
+                for (int v = n - 1; v > 0; --v) std::swap(seq[v], seq[session.random.next15() % (v + 1)]);
                 SCOPED_TRACE("preset " + std::to_string(preset) + ", n " + std::to_string(n));
                 expectBarsFollowTheEvaluation(problem, seq);
             }
@@ -123,9 +105,9 @@ TEST_F(Charts, GanttBarsOfUnusualJobs)
     // it starts. e = 0 with L > 0 in slot 0: P = 0, exactly a.
     problem.a[0] = 0.0f;
     problem.e[1] = 0;
-    JobSeq16 seq = identitySequence<JobSeq16>();
+    JobSequence seq = identitySequence<JobSequence>();
     std::swap(seq[0], seq[1]);
-    const std::vector<GanttBar> bars = ganttBars(instanceOf(problem), chartOrderOf(seq));
+    const std::vector<GanttBar> bars = ganttBars(instanceOf(problem), chartOrderOf(seq), nullptr);
     EXPECT_EQ(bars[0].job, 1);
     EXPECT_EQ(bars[0].processingTime, 320.0L);
     EXPECT_LT(bars[1].processingTime, 0.0L);
@@ -135,23 +117,21 @@ TEST_F(Charts, GanttBarsOfUnusualJobs)
     // E = 0 with L < 0 is a domain error of pow: reported, and its +inf
     // carried on as the evaluation carries it; the chart raises nothing.
     std::vector<std::string> reports;
-    const PowReporter previous = powReporter();
-    setPowReporter([&](const std::string& t) { reports.push_back(t); });
+    const PowReporter reporter = [&](const std::string& t) { reports.push_back(t); };
     problem.L[1] = -0.5f;
     std::vector<GanttBar> special;
-    EXPECT_NO_THROW(special = ganttBars(instanceOf(problem), chartOrderOf(seq)));
-    setPowReporter(previous);
+    EXPECT_NO_THROW(special = ganttBars(instanceOf(problem), chartOrderOf(seq), &reporter));
     ASSERT_EQ(special.size(), 10u);
     EXPECT_EQ(special[0].processingTime, -INFINITY);
     EXPECT_EQ(special[9].end, -INFINITY);
     EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
 
     // Slots n..19 are never read; an index outside the jobs ends the bars.
-    ChartOrder order = chartOrderOf(identitySequence<JobSeq16>());
+    ChartOrder order = chartOrderOf(identitySequence<JobSequence>());
     order[12] = 99;
-    EXPECT_EQ(ganttBars(instanceOf(problem), order).size(), 10u);
+    EXPECT_EQ(ganttBars(instanceOf(problem), order, nullptr).size(), 10u);
     order[3] = -1;
-    EXPECT_EQ(ganttBars(instanceOf(problem), order).size(), 3u);
+    EXPECT_EQ(ganttBars(instanceOf(problem), order, nullptr).size(), 3u);
 }
 
 TEST_F(Charts, TheOptimumBelongsToTheSameJobsBitForBit)
@@ -214,10 +194,10 @@ TEST_F(Charts, RowsFollowTheShownResults)
 {
     auto captions = [](const ChartResults& r) {
         std::vector<std::string> c;
-        for (const GanttRow& row : ganttRows(r)) c.push_back(row.caption);
+        for (const GanttRow& row : ganttRows(r, nullptr)) c.push_back(row.caption);
         return c;
     };
-    EXPECT_TRUE(ganttRows(ChartResults{}).empty());
+    EXPECT_TRUE(ganttRows(ChartResults{}, nullptr).empty());
 
     form.Button2Click();
     EXPECT_EQ(captions(results()), std::vector<std::string>{"Przegląd zupełny (optimum)"});
@@ -230,7 +210,7 @@ TEST_F(Charts, RowsFollowTheShownResults)
 
     // Each row ends at the value its field shows, and its bars are the
     // jobs of the order its field shows.
-    const std::vector<GanttRow> rows = ganttRows(results());
+    const std::vector<GanttRow> rows = ganttRows(results(), nullptr);
     const FieldId values[] = {FieldId::HCmax, FieldId::GCmax, FieldId::SGCmax, FieldId::PZCmax};
     const FieldId orders[] = {FieldId::wynikh, FieldId::wynik1, FieldId::wynikhg, FieldId::wynikpz};
     for (int i = 0; i < 4; ++i) {
@@ -301,8 +281,8 @@ TEST_F(Charts, BarText)
     bar.start = 1024.5f;
     bar.processingTime = 449.25L;
     bar.end = 1473.75f;
-    EXPECT_EQ(ganttBarText(bar), "Zadanie 6 (a7, e7)\nPoczątek: 1024.5\nCzas wykonania: 449.25\nKoniec: 1473.75");
-    setDecimalSeparator(',');
-    EXPECT_EQ(ganttBarText(bar), "Zadanie 6 (a7, e7)\nPoczątek: 1024,5\nCzas wykonania: 449,25\nKoniec: 1473,75");
-    setDecimalSeparator('.');
+    EXPECT_EQ(ganttBarText(bar, NumberFormat{}),
+              "Zadanie 6 (a7, e7)\nPoczątek: 1024.5\nCzas wykonania: 449.25\nKoniec: 1473.75");
+    EXPECT_EQ(ganttBarText(bar, NumberFormat{','}),
+              "Zadanie 6 (a7, e7)\nPoczątek: 1024,5\nCzas wykonania: 449,25\nKoniec: 1473,75");
 }

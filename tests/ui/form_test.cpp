@@ -9,32 +9,13 @@
 #include "model/problem_state.h"
 #include "model/random_source.h"
 #include "ui/form.h"
-#include "ui/recording_sink.h"
+#include "ui/form_fixture.h"
 
 using namespace learnsched;
 
 namespace {
 
-using learnsched::testing::RecordingSink;
-
-struct Form : ::testing::Test {
-    RecordingSink sink;
-    TForm1 form{sink};
-
-    void SetUp() override
-    {
-        problem = ProblemState{};
-        setRandomState(kRandomStartState);
-        form.FormShow();
-    }
-    void TearDown() override { problem = ProblemState{}; }
-
-    // The user types a text into a field and leaves it.
-    void type(FieldId f, const std::string& text)
-    {
-        ASSERT_TRUE(form.userEdit(f, text)) << fieldName(f) << " is disabled";
-        form.fieldExit(f);
-    }
+struct Form : learnsched::testing::FormTest {
     std::string t(FieldId f) const { return form.text(f); }
 };
 
@@ -114,8 +95,8 @@ TEST_F(Form, FieldRules)
         {"e1 100", {{eField(0), "100"}}, {{eField(0), "EE"}}, {}},
     };
     for (const auto& c : cases) {
-        SetUp();
-        TForm1 fresh(sink);
+        restart();
+        TForm1 fresh(session, sink);
         fresh.FormShow();
         for (const auto& [f, text] : c.typed) {
             ASSERT_TRUE(fresh.userEdit(f, text));
@@ -244,9 +225,9 @@ TEST_F(Form, DrawFillsTheFirstNJobsInDrawOrder)
         EXPECT_EQ(t(aField(j)), "");
     }
     EXPECT_EQ(randomState(), [] {
-        setRandomState(kRandomStartState);
-        for (int i = 0; i < 40; ++i) rand15();
-        return randomState();
+        RandomStream fresh;
+        for (int i = 0; i < 40; ++i) fresh.next15();
+        return fresh.state();
     }());
 }
 
@@ -340,7 +321,7 @@ TEST_F(Form, ComputeErrorsKeepWhatWasShown)
     // A pool the population cannot hold (lowered after the pool was left):
     // the whole command is refused before anything changes.
     type(FieldId::los, "2000");
-    const JobSeq16 best = {3, 2, 1};
+    const JobSequence best = {3, 2, 1};
     problem.bestSeq = best;
     form.Button1Click();
     ASSERT_EQ(sink.errors.size(), 1u);

@@ -20,14 +20,16 @@
 
 #include "model/errors.h"
 #include "model/float_errors.h"
+#include "model/generator_ranges.h"
 #include "model/instance_file.h"
 #include "model/number_text.h"
 #include "model/random_source.h"
 #include "ui/form.h"
-#include "ui/recording_sink.h"
+#include "ui/form_fixture.h"
 
 using namespace learnsched;
 using learnsched::testing::RecordingSink;
+using learnsched::testing::FormTest;
 
 namespace {
 
@@ -50,16 +52,9 @@ std::string readText(const std::string& path)
     return s.str();
 }
 
-struct Ranges {
-    std::int32_t aMax;
-    float bMax;
-    std::int32_t eMax;
-    float LMax;
-};
 // The ranges in force at start and the four presets.
-constexpr Ranges kRanges[] = {
-    {1000, 0.1f, 10, 2.0f}, {500, 0.1f, 10, 2.0f}, {500, 0.05f, 100, 1.0f}, {1000, 0.001f, 4, 4.0f}, {10, 0.1f, 10, 0.1f},
-};
+constexpr GeneratorRanges kRanges[] = {GeneratorRanges{}, kPresetRanges[0], kPresetRanges[1], kPresetRanges[2],
+                                       kPresetRanges[3]};
 
 }  // namespace
 
@@ -69,7 +64,7 @@ constexpr Ranges kRanges[] = {
 // have, stand for every instance it can draw.
 TEST(InstanceFile, EveryDrawableInstanceComesBackBitForBit)
 {
-    for (const Ranges& range : kRanges) {
+    for (const GeneratorRanges& range : kRanges) {
         for (std::int32_t first = 0; first < 32768; first += kMaxJobs) {
             Instance drawn;
             drawn.n = kMaxJobs;
@@ -108,11 +103,9 @@ TEST(InstanceFile, TypedValuesComeBackBitForBit)
 
 TEST(InstanceFile, TheTextIsColumnsWithAPointWhateverTheSeparator)
 {
-    setDecimalSeparator(',');
     Instance i = defaultInstance();
     i.n = 6;
     const std::string text = instanceText(i);
-    setDecimalSeparator('.');
     EXPECT_EQ(text,
               "# learnsched: liczba zada\u0144 n, potem a b e L zada\u0144 1..n\n6\n380 0.06 1 0.06\n320 0.02 1 0.02\n"
               "430 0.045 1 0.045\n650 0.03 1 0.03\n350 0.03 1 0.03\n442 0.056 1 0.056\n");
@@ -194,20 +187,11 @@ TEST(InstanceFile, CommentsByteOrderMarkAndTinyValuesAreRead)
 }
 
 namespace {
-struct InstanceFiles : ::testing::Test {
-    RecordingSink sink;
-    TForm1 form{sink};
+struct InstanceFiles : FormTest {
     std::vector<std::string> paths;
 
-    void SetUp() override
-    {
-        problem = ProblemState{};
-        setRandomState(kRandomStartState);
-        form.FormShow();
-    }
     void TearDown() override
     {
-        problem = ProblemState{};
         for (const auto& p : paths) std::remove(p.c_str());
     }
     std::string path(const std::string& name)
@@ -248,12 +232,12 @@ TEST_F(InstanceFiles, ADrawnInstanceSavedAndLoadedIsTheSame)
         const std::string file = path("drawn.txt");
         ASSERT_TRUE(form.saveInstance(file));
 
+        Session freshSession;
         RecordingSink freshSink;
-        TForm1 fresh(freshSink);
-        problem = ProblemState{};
+        TForm1 fresh(freshSession, freshSink);
         fresh.FormShow();
         ASSERT_TRUE(fresh.loadInstance(file)) << (freshSink.errors.empty() ? "" : freshSink.errors[0]);
-        EXPECT_TRUE(instanceOf(problem).sameJobs(instanceOf(drawn))) << "preset " << preset;
+        EXPECT_TRUE(instanceOf(freshSession.problem).sameJobs(instanceOf(drawn))) << "preset " << preset;
         for (int j = 0; j < 17; ++j) {
             EXPECT_EQ(fresh.text(aField(j)), shown[static_cast<int>(aField(j))]);
             EXPECT_EQ(fresh.text(eField(j)), shown[static_cast<int>(eField(j))]);

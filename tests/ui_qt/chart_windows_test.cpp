@@ -36,6 +36,7 @@
 #include "ui/qt/chart_windows.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/message_boxes.h"
+#include "ui/qt/text.h"
 #include "trace_of_run.h"
 
 using namespace learnsched;
@@ -51,7 +52,7 @@ public:
     std::vector<QString> shown;
 };
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using learnsched::qt::q;
 
 }  // namespace
 
@@ -63,6 +64,9 @@ private:
     std::unique_ptr<MainWindow> w_;
 
     ChartWindows& charts() { return *w_->charts(); }
+    // The window's session.
+    ProblemState& problem() { return w_->session().problem; }
+    std::uint32_t randomState() { return w_->session().random.state(); }
 
     void click(QWidget* widget)
     {
@@ -86,14 +90,14 @@ private:
     // far below zero (0 - 10 * 102: from 700 back to -320).
     qt::ScheduleWindow* showJob2Negative()
     {
-        problem.a[2] = 0.0f;
-        problem.e[2] = 100;
-        problem.L[2] = 1.0f;
-        problem.b[2] = 10.0f;
+        problem().a[2] = 0.0f;
+        problem().e[2] = 100;
+        problem().L[2] = 1.0f;
+        problem().b[2] = 10.0f;
         ChartResults results;
         results.enumerated = true;
-        results.enumerationInstance = instanceOf(problem);
-        results.optimum.order = chartOrderOf(identitySequence<JobSeq16>());
+        results.enumerationInstance = instanceOf(problem());
+        results.optimum.order = chartOrderOf(identitySequence<JobSequence>());
         charts().scheduleAction()->trigger();
         qt::ScheduleWindow* schedule = charts().scheduleWindow();
         schedule->setResults(results);
@@ -116,8 +120,6 @@ private:
 private slots:
     void init()
     {
-        problem = ProblemState{};
-        setRandomState(kRandomStartState);
         QLocale::setDefault(QLocale::c());
         boxes_ = std::make_unique<RecordingBoxes>();
         w_ = std::make_unique<MainWindow>(*boxes_);
@@ -129,7 +131,6 @@ private slots:
     {
         w_.reset();
         boxes_.reset();
-        setDecimalSeparator('.');
     }
 
     // "Widok" after "Opcje"; each item opens its own non-modal window,
@@ -188,7 +189,7 @@ private slots:
         w_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
 
-        const ProblemState before = problem;
+        const ProblemState before = problem();
         const std::uint32_t randomBefore = randomState();
         PRESS(w_->button1());
         PRESS(w_->button2());
@@ -265,13 +266,13 @@ private slots:
         QCOMPARE(view->rows().size(), 1u);
         const GanttBar& bar = view->rows()[0].bars[3];
         const QPoint at = view->barRect(0, 3).center().toPoint();
-        QCOMPARE(view->toolTipAt(at), q(ganttBarText(bar)));
+        QCOMPARE(view->toolTipAt(at), q(ganttBarText(bar, w_->session().format)));
         QVERIFY(view->toolTipAt(QPoint(2, view->height() - 2)).isEmpty());
 
         QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
         QApplication::sendEvent(view, &help);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), q(ganttBarText(bar)));
+        QCOMPARE(QToolTip::text(), q(ganttBarText(bar, w_->session().format)));
         QVERIFY(QToolTip::text().startsWith(QStringLiteral("Zadanie %1 (a%2, e%2)\nPoczątek: ").arg(bar.job).arg(bar.job + 1)));
         QToolTip::hideText();
     }
@@ -372,8 +373,8 @@ private slots:
     {
         ChartResults results;
         results.computed = true;
-        results.computeInstance = instanceOf(problem);
-        const ChartOrder identity = chartOrderOf(identitySequence<JobSeq16>());
+        results.computeInstance = instanceOf(problem());
+        const ChartOrder identity = chartOrderOf(identitySequence<JobSequence>());
         results.heuristic.order = results.genetic.order = results.hybrid.order = results.optimum.order = identity;
         results.enumerated = true;
         results.enumerationInstance = results.computeInstance;
@@ -445,7 +446,7 @@ private slots:
         // Over job 0, job 2 is drawn on top and named by the hover text.
         const QRectF both = view->barRect(0, 0).intersected(view->barRect(0, 2));
         QVERIFY(!both.isEmpty());
-        QCOMPARE(view->toolTipAt(both.center().toPoint()), q(ganttBarText(bars[2])));
+        QCOMPARE(view->toolTipAt(both.center().toPoint()), q(ganttBarText(bars[2], w_->session().format)));
     }
 
     // However small the windows get, the axis titles stay whole: the

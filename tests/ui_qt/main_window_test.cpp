@@ -36,6 +36,7 @@
 #include "model/number_text.h"
 #include "model/problem_state.h"
 #include "model/random_source.h"
+#include "model/session.h"
 #include "solvers/enumeration.h"
 #include "ui/form.h"
 #include "ui/qt/application.h"
@@ -43,6 +44,7 @@
 #include "ui/qt/main_window.h"
 #include "ui/qt/message_boxes.h"
 #include "ui/qt/progress_dialog.h"
+#include "ui/qt/text.h"
 
 using namespace learnsched;
 using learnsched::qt::MainWindow;
@@ -94,11 +96,10 @@ private:
 class CollectingSink final : public MessageSink {
 public:
     void showError(const std::string& text) override { errors.push_back(text); }
-    void showPowReport(const std::string& text) override { reports.push_back(text); }
-    std::vector<std::string> errors, reports;
+    std::vector<std::string> errors;
 };
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using learnsched::qt::q;
 
 const FieldId kButton1Fields[] = {FieldId::HCmax, FieldId::wynikh, FieldId::wynikAG, FieldId::GCmax,
                                   FieldId::wynik1, FieldId::G2Cmax, FieldId::wynik2, FieldId::G3Cmax,
@@ -176,6 +177,11 @@ private:
         return QFile::exists(written) ? written : QString();
     }
 
+    // The window's session.
+    ProblemState& problem() { return w_->session().problem; }
+    std::uint32_t randomState() { return w_->session().random.state(); }
+    char decimalSeparator() { return w_->session().format.decimalSeparator; }
+
     bool waitForCommand(int timeoutMs)
     {
         QElapsedTimer t;
@@ -187,8 +193,6 @@ private:
 private slots:
     void init()
     {
-        problem = ProblemState{};
-        setRandomState(kRandomStartState);
         QLocale::setDefault(QLocale::c());
         boxes_ = std::make_unique<RecordingBoxes>();
         w_ = std::make_unique<MainWindow>(*boxes_);
@@ -201,7 +205,6 @@ private slots:
         w_.reset();
         boxes_.reset();
         QLocale::setDefault(QLocale::c());
-        setDecimalSeparator('.');
     }
 
     void startState()
@@ -288,11 +291,11 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString saved = dir.filePath(QStringLiteral("domyslna.txt"));
-        const ProblemState before = problem;
+        const ProblemState before = problem();
         QVERIFY(w_->saveInstanceFile(saved));
         QCOMPARE(w_->instanceFolder(), dir.path());
         w_->losujButton()->click();
-        QVERIFY(problem.a[0] != before.a[0]);
+        QVERIFY(problem().a[0] != before.a[0]);
 
         const QString bad = dir.filePath(QStringLiteral("zla.txt"));
         {
@@ -300,18 +303,18 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("7\n1 2 3\n");
         }
-        const float drawn = problem.a[0];
+        const float drawn = problem().a[0];
         QVERIFY(!w_->openInstanceFile(bad));
         QCOMPARE(boxes_->shown.size(), std::size_t{1});
-        QCOMPARE(problem.a[0], drawn);
+        QCOMPARE(problem().a[0], drawn);
 
         QVERIFY(w_->openInstanceFile(saved));
-        QCOMPARE(problem.n, before.n);
+        QCOMPARE(problem().n, before.n);
         for (int j = 0; j < before.n; ++j) {
-            QCOMPARE(problem.a[j], before.a[j]);
-            QCOMPARE(problem.b[j], before.b[j]);
-            QCOMPARE(problem.e[j], before.e[j]);
-            QCOMPARE(problem.L[j], before.L[j]);
+            QCOMPARE(problem().a[j], before.a[j]);
+            QCOMPARE(problem().b[j], before.b[j]);
+            QCOMPARE(problem().e[j], before.e[j]);
+            QCOMPARE(problem().L[j], before.L[j]);
         }
         QCOMPARE(w_->shownText(FieldId::a1), QStringLiteral("380"));
     }
@@ -325,10 +328,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         enter(FieldId::MaskEdit1, QStringLiteral("7"));
-        QCOMPARE(problem.n, 10);
+        QCOMPARE(problem().n, 10);
         const QString saved = saveThroughDialog(true, dir.filePath(QStringLiteral("siedem")), 0);
         QCOMPARE(saved, dir.filePath(QStringLiteral("siedem.txt")));
-        QCOMPARE(problem.n, 7);
+        QCOMPARE(problem().n, 7);
         QCOMPARE(readInstanceFile(saved.toStdString()).n, 7);
         QVERIFY(boxes_->shown.empty());
         // Back from the dialog, the focus is where it was.
@@ -345,15 +348,15 @@ private slots:
         for (const auto& [field, typed, shown, boxes] : refused) {
             enter(field, QString::fromUtf8(typed));
             boxes_->shown.clear();
-            const float a0 = problem.a[0];
-            const int e0 = problem.e[0];
+            const float a0 = problem().a[0];
+            const int e0 = problem().e[0];
             QTest::keyClick(w_->edit(field), Qt::Key_S, Qt::ControlModifier);
             QCOMPARE(w_->shownText(field), QString::fromUtf8(shown));
             QCOMPARE(boxes_->shown.size(), boxes);
             QVERIFY2(!w_->findChild<QFileDialog*>(), typed);
-            QCOMPARE(problem.n, 7);
-            QCOMPARE(problem.a[0], a0);
-            QCOMPARE(problem.e[0], e0);
+            QCOMPARE(problem().n, 7);
+            QCOMPARE(problem().a[0], a0);
+            QCOMPARE(problem().e[0], e0);
             if (field == FieldId::MaskEdit1) enter(field, QStringLiteral("7"));
         }
     }
@@ -464,10 +467,10 @@ private slots:
         QCOMPARE(boxes_->shown.size(), std::size_t{1});
         QCOMPARE(boxes_->shown[0].text, QStringLiteral("'' is not a valid integer value."));
         QTest::keyClicks(los, QStringLiteral("49"));
-        QCOMPARE(problem.populationSize, 49);
+        QCOMPARE(problem().populationSize, 49);
         QTest::keyClick(los, Qt::Key_Tab);
         QCOMPARE(los->text(), QStringLiteral("5000"));
-        QCOMPARE(problem.populationSize, 5000);
+        QCOMPARE(problem().populationSize, 5000);
         QCOMPARE(boxes_->shown.size(), std::size_t{1});
     }
 
@@ -476,24 +479,25 @@ private slots:
     void losujAppliesJobCountRuleFirst()
     {
         enter(FieldId::MaskEdit1, QStringLiteral("7"));
-        const ProblemState before = problem;
+        const ProblemState before = problem();
         const std::uint32_t random = randomState();
         click(w_->losujButton());
         QVERIFY(boxes_->shown.empty());
-        QCOMPARE(problem.n, 7);
+        QCOMPARE(problem().n, 7);
         QCOMPARE(w_->shownText(FieldId::pmx1), QStringLiteral("2"));
         QCOMPARE(w_->shownText(FieldId::pmx2), QStringLiteral("4"));
         for (int j = 0; j < kMaxJobs; ++j) {
             QCOMPARE(w_->shownText(aField(j)).isEmpty(), j >= 7);
             QCOMPARE(w_->control(eField(j))->isEnabled(), j < 7);
         }
-        const ProblemState drawn = problem;
+        const ProblemState drawn = problem();
 
         // The same steps on the form alone give the same texts and values.
-        problem = before;
-        setRandomState(random);
+        Session alone;
+        alone.problem = before;
+        alone.random.setState(random);
         CollectingSink sink;
-        TForm1 reference(sink);
+        TForm1 reference(alone, sink);
         reference.FormShow();
         reference.userEdit(FieldId::MaskEdit1, "7");
         reference.MaskEdit1Exit();
@@ -502,7 +506,8 @@ private slots:
             QCOMPARE(w_->shownText(aField(j)), q(reference.text(aField(j))));
             QCOMPARE(w_->shownText(eField(j)), q(reference.text(eField(j))));
         }
-        QVERIFY(drawn.a == problem.a && drawn.b == problem.b && drawn.e == problem.e && drawn.L == problem.L);
+        QVERIFY(drawn.a == alone.problem.a && drawn.b == alone.problem.b && drawn.e == alone.problem.e &&
+                drawn.L == alone.problem.L);
     }
 
     void conversionErrorComesBeforeTheClick_data()
@@ -671,7 +676,7 @@ private slots:
     {
         enter(FieldId::MaskEdit1, QStringLiteral("6"));
         click(w_->edit(aField(8)));
-        QCOMPARE(problem.n, 6);
+        QCOMPARE(problem().n, 6);
         QVERIFY(!w_->edit(aField(8))->isEnabled());
         QCOMPARE(QApplication::focusWidget(), w_->edit(eField(0)));
         click(w_->edit(FieldId::lpokolen));
@@ -687,7 +692,7 @@ private slots:
         QTest::keyClicks(w_->edit(eField(0)), QStringLiteral("5"));
         click(w_->edit(FieldId::lpokolen));
         QVERIFY(boxes_->shown.empty());
-        QCOMPARE(problem.e[0], 5);
+        QCOMPARE(problem().e[0], 5);
         // A field the user enters and leaves empty still shows its error.
         click(w_->edit(aField(1)));
         click(w_->edit(FieldId::lpokolen));
@@ -910,9 +915,9 @@ private slots:
         QTest::mouseClick(ranges, Qt::LeftButton, {}, ranges->actionGeometry(w_->presetAction(2)).center());
         QTRY_VERIFY(!options->isVisible());
         for (int p = 1; p <= 4; ++p) QCOMPARE(w_->presetAction(p)->isChecked(), p == 2);
-        QCOMPARE(problem.aMax, 500);
-        QCOMPARE(problem.eMax, 100);
-        QCOMPARE(problem.bMax, 0.05f);
+        QCOMPARE(problem().aMax, 500);
+        QCOMPARE(problem().eMax, 100);
+        QCOMPARE(problem().bMax, 0.05f);
 
         int exits = 0;
         w_->setExitFunction([&] { ++exits; });
@@ -924,7 +929,7 @@ private slots:
 
         QVERIFY(boxes_->shown.empty());
         QCOMPARE(w_->shownText(FieldId::lpokolen), QStringLiteral("x"));
-        QCOMPARE(problem.generationCount, 20);
+        QCOMPARE(problem().generationCount, 20);
         QCOMPARE(QApplication::focusWidget(), w_->edit(FieldId::lpokolen));
     }
 
@@ -940,7 +945,7 @@ private slots:
             b->setFocus(Qt::TabFocusReason);  // the pending field rule runs now
             std::array<QString, kFieldCount> before;
             for (int i = 0; i < kFieldCount; ++i) before[i] = w_->shownText(static_cast<FieldId>(i));
-            const ProblemState state = problem;
+            const ProblemState state = problem();
             const std::uint32_t random = randomState();
 
             QSignalSpy finished(w_.get(), &MainWindow::commandFinished);
@@ -950,10 +955,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
             QVERIFY(boxes_->shown.empty());
 
-            problem = state;
-            setRandomState(random);
+            Session alone;
+            alone.problem = state;
+            alone.random.setState(random);
             CollectingSink sink;
-            TForm1 reference(sink);
+            TForm1 reference(alone, sink);
             if (button == 1)
                 reference.Button1Click();
             else
@@ -1079,7 +1085,7 @@ private slots:
         enter(aField(2), QStringLiteral("0,5"));
         QTest::keyClick(w_->edit(aField(2)), Qt::Key_Tab);
         QVERIFY(boxes_->shown.empty());
-        QCOMPARE(problem.a[2], 0.5f);
+        QCOMPARE(problem().a[2], 0.5f);
     }
 
     void processEnds_data()

@@ -83,7 +83,6 @@ struct Step {
 class PrintingSink final : public MessageSink {
 public:
     void showError(const std::string& boxText) override { std::cout << "error: " << cli::oneLine(boxText) << '\n'; }
-    void showPowReport(const std::string& text) override { std::cout << "report: " << cli::oneLine(text) << '\n'; }
 };
 
 [[noreturn]] void usageError(const std::string& why)
@@ -173,7 +172,7 @@ void printArray(const char* name, const Array& values, Format format)
 
 void printState(const TForm1& form)
 {
-    const ProblemState& s = problem;
+    const ProblemState& s = form.session().problem;
     const auto num = [](long double x) { return numberText(x); };
     const auto integer = [](std::int32_t i) { return integerText(i); };
     std::cout << "n=" << integerText(s.n) << '\n'
@@ -200,15 +199,8 @@ void printState(const TForm1& form)
     printArray("heuristicSeq", s.heuristicSeq, integer);
 }
 
-// A number as the program's number text, with a point whatever the
-// separator.
-std::string pointText(long double x)
-{
-    std::string t = numberText(x);
-    for (char& c : t)
-        if (c == decimalSeparator()) c = '.';
-    return t;
-}
+// A number as the program's number text, with a point.
+std::string pointText(long double x) { return numberText(x, NumberFormat{'.'}); }
 
 void printTrace(const TForm1& form)
 {
@@ -286,7 +278,11 @@ int main(int argc, char** argv)
     catchStopSignals();
     StopOnSignal hooks;
     PrintingSink sink;
-    TForm1 form(sink);
+    // The driver's session: the problem state and random stream of a freshly
+    // started program, a point as decimal separator, reports printed.
+    Session session;
+    session.powReporter = [](const std::string& text) { std::cout << "report: " << cli::oneLine(text) << '\n'; };
+    TForm1 form(session, sink);
     form.FormShow();
     bool fileFailed = false;
     for (const Step& s : steps) {
@@ -298,8 +294,8 @@ int main(int argc, char** argv)
             }
             form.fieldExit(s.field);
             break;
-        case Kind::SetB: problem.b[s.index] = s.value; break;
-        case Kind::SetL: problem.L[s.index] = s.value; break;
+        case Kind::SetB: session.problem.b[s.index] = s.value; break;
+        case Kind::SetL: session.problem.L[s.index] = s.value; break;
         case Kind::Preset: form.parClick(s.index); break;
         case Kind::Draw: form.losujClick(); break;
         case Kind::Compute: form.Button1Click(&hooks); break;
@@ -310,7 +306,7 @@ int main(int argc, char** argv)
                           << '\n';
             break;
         case Kind::State: printState(form); break;
-        case Kind::Seed: setRandomState(s.seed); break;
+        case Kind::Seed: session.random.setState(s.seed); break;
         case Kind::Trace: printTrace(form); break;
         case Kind::Load: fileFailed = !form.loadInstance(s.text) || fileFailed; break;
         case Kind::Save: fileFailed = !form.saveInstance(s.text) || fileFailed; break;

@@ -305,9 +305,9 @@ Optimum cachedOptimum(const Instance& jobs)
                 const auto order = parseOrder(entry.substr(first + 1, second - first - 1), jobs.n);
                 if (end == valueText.c_str() + valueText.size() && order) {
                     const ProblemState s = stateOf(jobs, RunParameters{});
-                    JobSeq32 seq{};
+                    HeuristicOrder seq{};
                     for (int v = 0; v < jobs.n; ++v) seq[static_cast<std::size_t>(v)] = (*order)[static_cast<std::size_t>(v)];
-                    if (evaluateOrder(s, seq.data()) == value) return {value, orderText(*order)};
+                    if (evaluateOrder(s, seq.data(), nullptr) == value) return {value, orderText(*order)};
                 }
             }
         } catch (const std::exception&) {

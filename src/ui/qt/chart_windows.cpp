@@ -28,12 +28,11 @@
 #include "model/number_text.h"
 #include "model/power.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/text.h"
 
 namespace learnsched::qt {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The folder of the last picture saved, for the next "Zapisz jako…".
 QString& lastFolder()
@@ -41,20 +40,6 @@ QString& lastFolder()
     static QString folder;
     return folder;
 }
-
-// The charts recompute evaluations the commands have already reported on:
-// the power function's reports stay silent meanwhile. Only the window's
-// thread draws charts, and only while no command runs.
-class SilentPowReports {
-public:
-    SilentPowReports() : previous_(powReporter()) { setPowReporter({}); }
-    ~SilentPowReports() { setPowReporter(previous_); }
-    SilentPowReports(const SilentPowReports&) = delete;
-    SilentPowReports& operator=(const SilentPowReports&) = delete;
-
-private:
-    PowReporter previous_;
-};
 
 // A step of 1, 2 or 5 times a power of ten that divides the span into
 // about `parts` intervals.
@@ -394,6 +379,13 @@ GanttView::GanttView(QWidget* parent) : QWidget(parent)
     setPalette(p);
 }
 
+void GanttView::setNumberFormat(NumberFormat format)
+{
+    format_ = format;
+    scale_.reset();
+    update();
+}
+
 void GanttView::setRows(std::vector<GanttRow> rows)
 {
     rows_ = std::move(rows);
@@ -459,10 +451,10 @@ std::vector<GanttView::Tick> GanttView::ticks() const
     return ticks;
 }
 
-QString GanttView::tickText(double t, double step)
+QString GanttView::tickText(double t, double step) const
 {
     const long double tick = std::abs(t) < step * 1e-9 ? 0.0L : static_cast<long double>(t);
-    return q(numberText(tick));
+    return q(numberText(tick, format_));
 }
 
 QRectF GanttView::axisTitleRect() const
@@ -501,7 +493,7 @@ QString GanttView::toolTipAt(const QPoint& at) const
         // The bar on top where bars overlap: the last one drawn.
         const std::vector<int> order = drawingOrder(r);
         for (auto i = order.rbegin(); i != order.rend(); ++i) {
-            if (barRect(r, *i).contains(at)) return q(ganttBarText(rows_[r].bars[*i]));
+            if (barRect(r, *i).contains(at)) return q(ganttBarText(rows_[r].bars[*i], format_));
         }
     }
     return {};
@@ -604,7 +596,7 @@ void GanttView::paintEvent(QPaintEvent*)
                    Qt::AlignLeft | Qt::AlignBottom, q(row.caption));
         p.setFont(font());
         p.drawText(QRectF(8, band.center().y() + 2, kCaptionWidth - 14, band.height() / 2 - 6),
-                   Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Cmax = ") + q(numberText(row.cmax)));
+                   Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Cmax = ") + q(numberText(row.cmax, format_)));
 
         for (const int i : drawingOrder(r)) {
             const GanttBar& bar = row.bars[i];
@@ -640,13 +632,10 @@ ScheduleWindow::ScheduleWindow(QWidget* parent) : ChartWindow(QStringLiteral("Ha
     setResults(ChartResults{});
 }
 
-void ScheduleWindow::setResults(const ChartResults& results)
+void ScheduleWindow::setResults(const ChartResults& results, NumberFormat format)
 {
-    std::vector<GanttRow> rows;
-    {
-        SilentPowReports silent;
-        rows = ganttRows(results);
-    }
+    std::vector<GanttRow> rows = ganttRows(results, nullptr);
+    view_->setNumberFormat(format);
     const bool sameCount = rows.size() == view_->rows().size();
     view_->setRows(std::move(rows));
     // Room for every row, and no more, when the number of rows changes; the
@@ -708,7 +697,7 @@ ScheduleWindow* ChartWindows::scheduleWindow()
 {
     if (!schedule_) {
         schedule_ = new ScheduleWindow;
-        schedule_->setResults(results());
+        schedule_->setResults(results(), window_.form().session().format);
         placeBesideMainWindow(schedule_);
     }
     return schedule_;
@@ -737,12 +726,11 @@ void ChartWindows::placeBesideMainWindow(QWidget* chart)
 
 void ChartWindows::refresh()
 {
-    // The Gantt bars call the power function, whose reporter a running
-    // command has installed: the windows follow when the command has ended.
+    // The windows follow the results a command has shown once it has ended.
     if (window_.commandRunning()) return;
     const ChartResults now = results();
     if (evolution_) evolution_->setResults(now);
-    if (schedule_) schedule_->setResults(now);
+    if (schedule_) schedule_->setResults(now, window_.form().session().format);
 }
 
 }  // namespace learnsched::qt

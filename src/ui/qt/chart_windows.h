@@ -102,6 +102,8 @@ class GanttView : public QWidget {
 public:
     explicit GanttView(QWidget* parent = nullptr);
     void setRows(std::vector<GanttRow> rows);
+    // The number text of its values and ticks (the main window's session's).
+    void setNumberFormat(NumberFormat format);
     const std::vector<GanttRow>& rows() const { return rows_; }
 
     // Where bar i of row r is drawn (empty when it has no finite ends).
@@ -140,13 +142,14 @@ private:
         double x(double t) const { return left + (t - from) * (right - left) / (to - from); }
     };
     Scale scale() const;
-    static QString tickText(double t, double step);
+    QString tickText(double t, double step) const;
     QRectF rowBand(int row) const;
     // The bars of a row in the order they are drawn, the last on top.
     std::vector<int> drawingOrder(int row) const;
     QFont labelFont() const;
 
     std::vector<GanttRow> rows_;
+    NumberFormat format_;
     // The scale for the view's width when it was last worked out.
     mutable std::optional<Scale> scale_;
     mutable int scaleWidth_ = -1;
@@ -157,9 +160,10 @@ class ScheduleWindow : public ChartWindow {
     Q_OBJECT
 public:
     explicit ScheduleWindow(QWidget* parent = nullptr);
-    // Recomputes the bars with the power function's reports silenced; only
-    // while no command runs.
-    void setResults(const ChartResults& results);
+    // Recomputes the bars, the power function's reports dropped (the
+    // commands have reported on these evaluations already), and writes
+    // their numbers in the format given.
+    void setResults(const ChartResults& results, NumberFormat format = {});
     GanttView* view() const { return view_; }
 
 private:

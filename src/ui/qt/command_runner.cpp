@@ -1,160 +1,120 @@
 #include "ui/qt/command_runner.h"
 
+#include <QMetaObject>
+#include <chrono>
 #include <utility>
 
 namespace learnsched::qt {
 
-// What the command sees of the runner, on the worker thread.
-class CommandRunner::Hooks final : public CommandHooks {
+// What the command sees of the runner, on the worker thread. Everything it
+// hands back travels by value in a call queued to the runner on the
+// window's thread, so it arrives there in the order it was found.
+class CommandRunner::WorkerOutput final : public CommandOutput {
 public:
-    explicit Hooks(CommandRunner& r) : r_(r) {}
+    explicit WorkerOutput(CommandRunner& r) : r_(r) {}
+    void heuristicFound(const HeuristicResult& result) override { hand(CommandPart(result)); }
+    void geneticFound(const GeneticReport& report) override { hand(CommandPart(report)); }
+    void descentFound(const DescentResult& result) override { hand(CommandPart(result)); }
+    void enumerationFound(const EnumerationResult& result) override { hand(CommandPart(result)); }
     void progress(Phase phase, std::int64_t done, std::int64_t total) override
     {
-        const std::lock_guard lock(r_.mutex_);
-        r_.progress_ = {true, phase, done, total};
+        // The commands report at most ten times a second, but also after
+        // every generation, which can come thousands of times a second: a
+        // new phase goes at once, the rest at most every 50 ms.
+        const auto now = std::chrono::steady_clock::now();
+        if (last_.reported && phase == last_.phase && now - sent_ < std::chrono::milliseconds(50)) return;
+        last_ = {true, phase, done, total};
+        sent_ = now;
+        CommandRunner& r = r_;
+        const Progress p = last_;
+        QMetaObject::invokeMethod(
+            &r_, [&r, p] { if (!r.abandoned_) emit r.progressed(p); }, Qt::QueuedConnection);
     }
-    bool cancelRequested() override
+    void powReport(const std::string& text) override
     {
-        const std::lock_guard lock(r_.mutex_);
-        return r_.cancel_;
+        std::unique_lock lock(r_.mutex_);
+        if (r_.abandoned_) return;
+        r_.report_ = QString::fromStdString(text);
+        r_.reportPending_ = true;
+        lock.unlock();
+        QMetaObject::invokeMethod(&r_, [&r = r_] { r.showPowReport(); }, Qt::QueuedConnection);
+        lock.lock();
+        r_.reportAnswered_.wait(lock, [this] { return !r_.reportPending_ || r_.abandoned_; });
     }
+    bool cancelRequested() override { return r_.cancel_.load(); }
 
 private:
+    void hand(CommandPart part)
+    {
+        CommandRunner& r = r_;
+        QMetaObject::invokeMethod(
+            &r_, [&r, part = std::move(part)] { if (!r.abandoned_) emit r.partFound(part); }, Qt::QueuedConnection);
+    }
+
     CommandRunner& r_;
+    Progress last_;
+    std::chrono::steady_clock::time_point sent_;
 };
 
-CommandRunner::CommandRunner(QObject* parent) : QObject(parent)
-{
-    // The signal carries nothing: whatever the worker hands over waits
-    // under the mutex, where both threads see it in order.
-    connect(this, &CommandRunner::wake, this, &CommandRunner::drain, Qt::QueuedConnection);
-}
+CommandRunner::CommandRunner(QObject* parent) : QObject(parent) {}
 
 CommandRunner::~CommandRunner() { stop(); }
 
 void CommandRunner::stop()
 {
+    cancel_ = true;
     {
         const std::lock_guard lock(mutex_);
-        cancel_ = true;
         abandoned_ = true;
     }
-    boxAnswered_.notify_all();
+    reportAnswered_.notify_all();
     if (worker_.joinable()) worker_.join();
     running_ = false;
 }
 
-bool CommandRunner::start(std::function<void(CommandHooks&)> command)
+bool CommandRunner::start(CommandJob job)
 {
     if (running_) return false;
-    if (worker_.joinable()) worker_.join();  // ended, its finished() not yet delivered
-    {
-        const std::lock_guard lock(mutex_);
-        cancel_ = false;
-        abandoned_ = false;
-        progress_ = {};
-        updates_.clear();
-        boxPending_ = false;
-        boxTaken_ = false;
-        workerEnded_ = false;
-    }
+    cancel_ = false;
+    abandoned_ = false;
+    reportPending_ = false;
     running_ = true;
-    worker_ = std::thread([this, command = std::move(command)] {
-        Hooks hooks(*this);
-        command(hooks);
-        {
-            const std::lock_guard lock(mutex_);
-            workerEnded_ = true;
-        }
-        emit wake();
+    worker_ = std::thread([this, job = std::move(job)]() mutable {
+        WorkerOutput out(*this);
+        CommandEnd end = runCommandJob(std::move(job), out);
+        QMetaObject::invokeMethod(
+            this, [this, end = std::move(end)]() mutable { this->end(std::move(end)); }, Qt::QueuedConnection);
     });
     return true;
 }
 
-void CommandRunner::cancel()
-{
-    const std::lock_guard lock(mutex_);
-    cancel_ = true;
-}
+void CommandRunner::cancel() { cancel_ = true; }
 
-bool CommandRunner::cancelRequested() const
+// A report's box has a nested event loop; the worker waits meanwhile, so
+// nothing else of the command arrives before the box is closed.
+void CommandRunner::showPowReport()
 {
-    const std::lock_guard lock(mutex_);
-    return cancel_;
-}
-
-CommandRunner::Progress CommandRunner::progress() const
-{
-    const std::lock_guard lock(mutex_);
-    return progress_;
-}
-
-void CommandRunner::post(std::function<void()> update)
-{
+    QString text;
     {
         const std::lock_guard lock(mutex_);
-        if (abandoned_) return;
-        updates_.push_back(std::move(update));
+        if (abandoned_ || !reportPending_) return;
+        text = report_;
     }
-    emit wake();
+    emit powReportRequested(text);
+    {
+        const std::lock_guard lock(mutex_);
+        reportPending_ = false;
+    }
+    reportAnswered_.notify_all();
 }
 
-void CommandRunner::askBox(const Box& box)
+void CommandRunner::end(CommandEnd end)
 {
-    std::unique_lock lock(mutex_);
     if (abandoned_) return;
-    box_ = box;
-    boxPending_ = true;
-    lock.unlock();
-    emit wake();
-    lock.lock();
-    boxAnswered_.wait(lock, [this] { return !boxPending_ || abandoned_; });
-}
-
-// Window's thread: applies the updates in the order the command made them,
-// shows the box it waits for, and ends the command once its thread has
-// ended. A box's nested event loop may bring this back in; the box being
-// shown is then left alone.
-void CommandRunner::drain()
-{
-    for (;;) {
-        std::function<void()> update;
-        Box box;
-        bool showBox = false;
-        {
-            const std::lock_guard lock(mutex_);
-            if (abandoned_) {
-                updates_.clear();  // stopped: nothing of the command is shown any more
-                return;
-            }
-            if (!updates_.empty()) {
-                update = std::move(updates_.front());
-                updates_.pop_front();
-            } else if (boxPending_ && !boxTaken_) {
-                boxTaken_ = true;
-                box = box_;
-                showBox = true;
-            } else if (!(workerEnded_ && running_)) {
-                return;
-            }
-        }
-        if (update) {
-            update();
-        } else if (showBox) {
-            emit boxRequested(box);
-            {
-                const std::lock_guard lock(mutex_);
-                boxPending_ = false;
-                boxTaken_ = false;
-            }
-            boxAnswered_.notify_all();
-        } else {
-            worker_.join();
-            running_ = false;
-            emit finished();
-            return;
-        }
-    }
+    worker_.join();
+    emit ended(end);
+    running_ = false;
+    emit finished();
 }
 
 }  // namespace learnsched::qt

@@ -1,22 +1,24 @@
-// One compute command at a time on a worker thread of its own.
+// One compute command at a time on a worker thread of its own, in the way of
+// the toolkit's worker examples: the worker receives the command's inputs by
+// value (a CommandJob: the problem state and the random stream) and touches
+// nothing else; what it finds comes back by signals on the window's thread,
+// in the order it found it: each method's result (partFound), the progress
+// (progressed, a few times a second), and how the command ended (ended, with
+// the state and the stream as it left them), after which the thread is
+// joined (finished). The form turns the results into texts there.
 //
-// The worker owns what it shares with the window's thread: the stop flag,
-// the last progress report (handed out as one snapshot, so a count never
-// comes with an older total), the window updates it produced and the box it
-// waits for. Everything crosses between the threads under one mutex; the
-// window's thread is woken by a queued signal that carries nothing, and
-// takes the updates in the order the command made them.
-//
-// The destructor stops the command, answers a box it waits for without
-// showing it, and waits for the thread.
+// The one thing the worker waits for is the power function's report: it
+// asks the window's thread to show the box and goes on once the box has
+// been closed. Stopping the runner (or destroying it) cancels the command,
+// answers such a box without showing it, waits for the thread, and drops
+// whatever the command still had to hand back.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -35,61 +37,46 @@ public:
         std::int64_t total = 0;
     };
 
-    // A box the command asks for (an error that ends it, or the power
-    // function's report after which it goes on).
-    struct Box {
-        QString caption;
-        QString text;
-        bool isError = false;
-    };
-
     explicit CommandRunner(QObject* parent = nullptr);
     ~CommandRunner() override;
 
-    // Runs command(hooks) on a new thread. Refused while a command runs.
-    bool start(std::function<void(CommandHooks&)> command);
+    // Runs the job on a new thread. Refused while a command runs.
+    bool start(CommandJob job);
     // From start until finished() has been emitted; window's thread only.
     bool running() const { return running_; }
 
     // Asks the command to end at its next check.
     void cancel();
     // Cancels, answers a box the command waits for without showing it, and
-    // waits for the thread. Updates it posts from now on are dropped;
-    // finished() is not emitted.
+    // waits for the thread. Nothing the command hands back from now on is
+    // delivered; finished() is not emitted.
     void stop();
-    bool cancelRequested() const;
-    Progress progress() const;
-
-    // Worker thread: hands an update of the window (a text the command
-    // wrote) to the window's thread, which runs it in order.
-    void post(std::function<void()> update);
-    // Worker thread: asks the window's thread to show a box and waits until
-    // it has been closed (or the runner is destroyed).
-    void askBox(const Box& box);
+    bool cancelRequested() const { return cancel_.load(); }
 
 signals:
-    // Window's thread: show the box; the command waits until this returns.
-    void boxRequested(const learnsched::qt::CommandRunner::Box& box);
-    // Window's thread: the command has ended, every update it made has
-    // been applied and its thread joined.
+    // Window's thread, in the order the command found them.
+    void partFound(const learnsched::CommandPart& part);
+    void progressed(const learnsched::qt::CommandRunner::Progress& progress);
+    // Window's thread: show the report; the command waits until this returns.
+    void powReportRequested(const QString& text);
+    // Window's thread: the command has ended and its thread has been joined;
+    // running() is still true while this is handled.
+    void ended(const learnsched::CommandEnd& end);
+    // Window's thread: right after ended, with running() false.
     void finished();
-    // Internal: the worker has something for the window's thread.
-    void wake();
 
 private:
-    class Hooks;
-    void drain();
+    class WorkerOutput;
+    // Window's thread: shows the report the worker waits for.
+    void showPowReport();
+    void end(CommandEnd end);
 
-    mutable std::mutex mutex_;
-    std::condition_variable boxAnswered_;
-    bool cancel_ = false;
-    bool abandoned_ = false;  // destroyed: no box is shown any more
-    Progress progress_;
-    std::deque<std::function<void()>> updates_;
-    bool boxPending_ = false;  // the worker waits for this box
-    bool boxTaken_ = false;    // the window's thread is showing it
-    Box box_;
-    bool workerEnded_ = false;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> abandoned_{false};  // stopped: nothing is delivered any more
+    std::mutex mutex_;
+    std::condition_variable reportAnswered_;
+    bool reportPending_ = false;  // the worker waits for this report
+    QString report_;
 
     std::thread worker_;
     bool running_ = false;

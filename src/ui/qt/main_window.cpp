@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QThread>
 #include <QWindow>
 
 #include "model/number_text.h"
@@ -23,12 +22,11 @@
 #include "ui/qt/command_runner.h"
 #include "ui/qt/message_boxes.h"
 #include "ui/qt/progress_dialog.h"
+#include "ui/qt/text.h"
 
 namespace learnsched::qt {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Whether the whole text fits into the line edit's visible area.
 bool textFits(const QLineEdit* e, const QString& text)
@@ -57,7 +55,6 @@ class MainWindow::WindowSink final : public MessageSink {
 public:
     explicit WindowSink(MainWindow& w) : w_(w) {}
     void showError(const std::string& boxText) override { w_.showBox(applicationTitle(), q(boxText), true); }
-    void showPowReport(const std::string& text) override { w_.showBox(executableFileName(), q(text), false); }
 
 private:
     MainWindow& w_;
@@ -67,11 +64,12 @@ MainWindow::MainWindow(MessageBoxes& boxes, QWidget* parent)
     : QMainWindow(parent),
       boxes_(boxes),
       sink_(std::make_unique<WindowSink>(*this)),
-      form_(*sink_),
+      form_(session_, *sink_),
       w_(buildWindowLayout(*this)),
       runner_(std::make_unique<CommandRunner>())
 {
     exitProcess_ = [this] { form_.koniec1Click(); };
+    session_.powReporter = [this](const std::string& text) { showBox(executableFileName(), q(text), false); };
     charts_ = new ChartWindows(*this);
     menuBar()->insertMenu(w_.info, charts_->menu());  // "Widok", before "Info"
     connectWidgets();
@@ -85,9 +83,20 @@ MainWindow::MainWindow(MessageBoxes& boxes, QWidget* parent)
     connect(&showTimer_, &QTimer::timeout, this, &MainWindow::showProgressDialog);
     progressTimer_.setInterval(100);
     connect(&progressTimer_, &QTimer::timeout, this, &MainWindow::updateProgress);
-    connect(runner_.get(), &CommandRunner::boxRequested, this,
-            [this](const CommandRunner::Box& box) { presentBox(box.caption, box.text, box.isError); });
+    connect(runner_.get(), &CommandRunner::partFound, this, [this](const CommandPart& part) { form_.showPart(part); });
+    connect(runner_.get(), &CommandRunner::progressed, this, [this](const CommandRunner::Progress& p) {
+        progressReported_ = p.reported, progressPhase_ = p.phase, progressDone_ = p.done, progressTotal_ = p.total;
+    });
+    connect(runner_.get(), &CommandRunner::powReportRequested, this,
+            [this](const QString& text) { session_.powReporter(text.toStdString()); });
+    connect(runner_.get(), &CommandRunner::ended, this, [this](const CommandEnd& end) { form_.endCommand(end); });
     connect(runner_.get(), &CommandRunner::finished, this, &MainWindow::finishCommand);
+
+    // While a command runs, input is dropped where it reaches the window:
+    // its QWindow (see showEvent), its controls (connectWidgets), its menu
+    // bar and its actions' shortcuts.
+    menuBar()->installEventFilter(this);
+    for (QAction* a : findChildren<QAction*>()) a->installEventFilter(this);
 
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this, &MainWindow::onFocusChanged);
     applyLocale();
@@ -98,10 +107,8 @@ MainWindow::~MainWindow()
     // The application outlives the window: no focus change may reach the
     // half-destroyed window (the widgets going away move the focus).
     disconnect(focusConnection_);
-    qApp->removeEventFilter(this);
-    // The command may still write texts through the listener: it is
-    // stopped and joined before the listener goes. A box it waits for is
-    // answered without being shown.
+    // A box the command waits for is answered without being shown, and
+    // nothing it still had to hand back arrives.
     runner_->stop();
     form_.setListener(nullptr);
 }
@@ -199,37 +206,15 @@ void MainWindow::syncFromForm()
     for (int p = 1; p <= 4; ++p) w_.presets[p - 1]->setChecked(form_.checked(p));
 }
 
-void MainWindow::textChanged(FieldId field, const std::string& text)
-{
-    if (QThread::currentThread() == thread()) {
-        applyText(field, q(text));
-        return;
-    }
-    // From the command's thread: the text travels with the update, so the
-    // window's thread never reads the form while the command runs.
-    runner_->post([this, field, text] { applyText(field, q(text)); });
-}
+void MainWindow::textChanged(FieldId field, const std::string& text) { applyText(field, q(text)); }
 
 void MainWindow::enabledChanged(FieldId jobField, bool enabled)
 {
-    auto apply = [this, jobField, enabled] {
-        control(jobField)->setEnabled(enabled);
-        if (QLabel* c = jobCaption(jobField)) c->setEnabled(enabled);
-    };
-    if (QThread::currentThread() == thread())
-        apply();
-    else
-        runner_->post(apply);
+    control(jobField)->setEnabled(enabled);
+    if (QLabel* c = jobCaption(jobField)) c->setEnabled(enabled);
 }
 
-void MainWindow::checkChanged(int preset, bool checked)
-{
-    auto apply = [this, preset, checked] { w_.presets[preset - 1]->setChecked(checked); };
-    if (QThread::currentThread() == thread())
-        apply();
-    else
-        runner_->post(apply);
-}
+void MainWindow::checkChanged(int preset, bool checked) { w_.presets[preset - 1]->setChecked(checked); }
 
 // ---------------------------------------------------------------- focus and input
 
@@ -288,41 +273,12 @@ void MainWindow::onFocusChanged(QWidget*, QWidget* now)
     }
 }
 
-bool MainWindow::blocksWhileRunning(QObject* watched, QEvent* event) const
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Drop:
-        break;
-    default:
-        return false;
-    }
-    // The window's own QWindow sees the input first (before any focus
-    // change a click would make), then its widgets.
-    if (auto* window = qobject_cast<QWindow*>(watched)) return window == windowHandle();
-    if (auto* w = qobject_cast<QWidget*>(watched)) {
-        QWidget* top = w->window();
-        return top == this || qobject_cast<QMenu*>(top);
-    }
-    return qobject_cast<QAction*>(watched) != nullptr;
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // While a command runs, input to the window and its menus is dropped
-    // here; the progress dialog and the boxes take theirs.
-    if (commandRunning() && blocksWhileRunning(watched, event)) return true;
+    // While a command runs, the window's input is dropped here; the progress
+    // dialog and the boxes, windows of their own, take theirs.
+    if (commandRunning() && (event->isInputEvent() || event->type() == QEvent::Shortcut || event->type() == QEvent::Drop))
+        return true;
     if (swallowPress_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && isFormControl(w)) {
@@ -340,18 +296,19 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        // The window's own QWindow sees real input first (before any focus
+        // change a click would make).
+        windowHandle()->installEventFilter(this);
         form_.FormShow();
     }
 }
 
 void MainWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LocaleChange) {
-        if (commandRunning())
-            localePending_ = true;  // the command reads the separator: change it afterwards
-        else
-            applyLocale();
-    }
+    // A running command is one handler to the user: a settings change that
+    // comes meanwhile is taken when it has ended (finishCommand), so that
+    // all its results show the separator it started with.
+    if (event->type() == QEvent::LocaleChange && !commandRunning()) applyLocale();
     QMainWindow::changeEvent(event);
 }
 
@@ -374,7 +331,7 @@ void MainWindow::applyLocale()
     const QString point = QLocale().decimalPoint();
     char separator = '.';
     if (point.size() == 1 && point.at(0).unicode() < 0x80) separator = static_cast<char>(point.at(0).unicode());
-    setDecimalSeparator(separator);
+    session_.format.decimalSeparator = separator;
 }
 
 // ---------------------------------------------------------------- commands
@@ -386,19 +343,8 @@ void MainWindow::startCommand(int button)
     if (commandRunning()) return;
     elapsed_.start();
     progress_->restart();
-    qApp->installEventFilter(this);
-    runner_->start([this, button](CommandHooks& hooks) {
-        try {
-            if (button == 1)
-                form_.Button1Click(&hooks);
-            else
-                form_.Button2Click(&hooks);
-        } catch (...) {
-            // TForm1 shows every error of its own; anything else gets an
-            // empty box, as the application's last resort does.
-            sink_->showError(std::string());
-        }
-    });
+    progressReported_ = false;
+    runner_->start(form_.commandJob(button == 1 ? CommandJob::Command::Compute : CommandJob::Command::Enumerate));
     // Short commands finish before the dialog would appear; the dialog
     // comes up for the longer ones.
     showTimer_.start();
@@ -417,11 +363,7 @@ void MainWindow::finishCommand()
     showTimer_.stop();
     progressTimer_.stop();
     progress_->hide();
-    qApp->removeEventFilter(this);
-    if (localePending_) {
-        localePending_ = false;
-        applyLocale();
-    }
+    applyLocale();
     emit commandFinished();
     if (closePending_) {
         closePending_ = false;
@@ -439,19 +381,11 @@ void MainWindow::showProgressDialog()
 
 void MainWindow::updateProgress()
 {
-    const CommandRunner::Progress p = runner_->progress();
-    progress_->showProgress(p.reported, p.phase, p.done, p.total, static_cast<double>(elapsed_.elapsed()) / 1000.0);
+    progress_->showProgress(progressReported_, progressPhase_, progressDone_, progressTotal_,
+                            static_cast<double>(elapsed_.elapsed()) / 1000.0);
 }
 
 void MainWindow::showBox(const QString& caption, const QString& text, bool isError)
-{
-    if (QThread::currentThread() == thread())
-        presentBox(caption, text, isError);
-    else
-        runner_->askBox({caption, text, isError});  // the command waits for the box
-}
-
-void MainWindow::presentBox(const QString& caption, const QString& text, bool isError)
 {
     if (isError) ++errorsShown_;
     if (!commandRunning()) {

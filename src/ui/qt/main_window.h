@@ -4,11 +4,13 @@
 // check mark that TForm1 changes comes back through its listener. The
 // layout is window_layout.cpp; a running command is the CommandRunner's.
 //
-// While a command runs on its worker thread, a progress dialog shows how
-// far it is and the window drops all input of its own, so that no other
-// handler can run meanwhile. Neither the dialog nor the command's boxes
-// block the window the way a modal dialog does: a request to close it
-// still arrives, and stops the command.
+// A compute command runs on the CommandRunner's worker thread with a copy
+// of what it reads (TForm1::commandJob); its results come back by signals
+// and the form shows them here, on the window's thread. Meanwhile a
+// progress dialog shows how far it is, and the window takes no input of its
+// own, so that no other handler can run. Neither the dialog nor the
+// command's boxes block the window the way a modal dialog does: a request
+// to close it still arrives, and stops the command.
 #pragma once
 
 #include <QElapsedTimer>
@@ -43,6 +45,10 @@ public:
     ~MainWindow() override;
 
     TForm1& form() { return form_; }
+    // The window's session: its problem state, random stream, clock, number
+    // format (the user's locale's) and where the power function's reports
+    // go (a box).
+    Session& session() { return session_; }
     // The widget that shows a field: a QLineEdit for the fields the user can
     // type into, a QLabel for the result labels.
     QWidget* control(FieldId field) const { return w_.controls[static_cast<int>(field)]; }
@@ -93,7 +99,7 @@ protected:
 private:
     class WindowSink;
 
-    // FormListener: may be called on the worker thread during a command.
+    // FormListener.
     void textChanged(FieldId field, const std::string& text) override;
     void enabledChanged(FieldId jobField, bool enabled) override;
     void checkChanged(int preset, bool checked) override;
@@ -111,16 +117,14 @@ private:
     void showProgressDialog();
     void updateProgress();
     void applyLocale();
-    bool blocksWhileRunning(QObject* watched, QEvent* event) const;
 
-    // An error box or a power-function report, on the window's thread;
-    // from the command's thread it goes through the runner, which waits
-    // until the box is closed.
+    // An error box or a power-function report. While a command runs (its
+    // reports, and the error that ended it) the box is the command's.
     void showBox(const QString& caption, const QString& text, bool isError);
-    void presentBox(const QString& caption, const QString& text, bool isError);
 
     MessageBoxes& boxes_;
     std::unique_ptr<WindowSink> sink_;
+    Session session_;
     TForm1 form_;
     WindowWidgets w_;
     CommandProgressDialog* progress_ = nullptr;
@@ -143,7 +147,9 @@ private:
     QElapsedTimer elapsed_;
     QTimer showTimer_;
     QTimer progressTimer_;
-    bool localePending_ = false;
+    bool progressReported_ = false;
+    Phase progressPhase_ = Phase::GeneticAlgorithm;
+    std::int64_t progressDone_ = 0, progressTotal_ = 0;
     bool closePending_ = false;
     QString instanceFolder_;  // the folder of the last instance file opened or saved
 };

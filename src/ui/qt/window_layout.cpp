@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ui/qt/formula_picture.h"
+#include "ui/qt/text.h"
 
 namespace learnsched::qt {
 
@@ -90,8 +91,6 @@ QFrame* bevel(const QString& name, QWidget* content)
     return frame;
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 // The width of a text in the font the widget will show it in: its own font
 // when it has one, otherwise the window's (the widget has no parent yet, so
 // it cannot inherit it).
@@ -116,7 +115,6 @@ QString widestSequence()
     for (int i = 0; i < kMaxJobs; ++i) s += QStringLiteral("  19");
     return s;
 }
-
 
 class Builder {
 public:

@@ -43,7 +43,7 @@
 
 namespace learnsched {
 
-struct ForwardTables {
+struct PassUpTables {
     int n = 0;                                    // at least 3
     bool positiveCosts = false;                   // every costHigh entry in use >= 2^-100
     std::size_t stride = 0;                       // entries per job in costHigh
@@ -61,9 +61,9 @@ struct ForwardTables {
 // to 8 * b + 7), from the best of their subsets, which must already be
 // there: blocks in ascending order, best[0] given. Returns the number of
 // steps that the guard sent to extended precision.
-std::uint64_t forwardBlocksAvx2(const ForwardTables& t, float* best, std::uint32_t firstBlock,
+std::uint64_t passUpAvx2(const PassUpTables& t, float* best, std::uint32_t firstBlock,
                                 std::uint32_t endBlock);
-std::uint64_t forwardBlocksAvx512(const ForwardTables& t, float* best, std::uint32_t firstBlock,
+std::uint64_t passUpAvx512(const PassUpTables& t, float* best, std::uint32_t firstBlock,
                                   std::uint32_t endBlock);
 
 }  // namespace learnsched

@@ -1,3 +1,3 @@
 // The pass up's kernel for processors with AVX2, run only where the processor says it has it.
-#define LEARNSCHED_FORWARD_KERNEL forwardBlocksAvx2
-#include "solvers/forward_kernel.inc"
+#define LEARNSCHED_PASS_UP_KERNEL passUpAvx2
+#include "solvers/pass_up_kernel.inc"

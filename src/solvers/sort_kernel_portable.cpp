@@ -1,0 +1,3 @@
+// The sorter's kernel for every processor.
+#define LEARNSCHED_SORT_KERNEL sortTreePortable
+#include "solvers/sort_kernel.inc"
