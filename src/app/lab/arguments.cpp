@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "model/files.h"
@@ -104,6 +107,19 @@ std::int32_t Arguments::intOption(const std::string& name, std::int32_t fallback
     if (ec != std::errc() || end != v.data() + v.size() || v.empty())
         usage("--" + name + " " + shownText(v) + ": oczekiwano liczby całkowitej");
     return x;
+}
+
+int exitCodeAfterFlush(int rc)
+{
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        std::cerr << "learnsched-lab: nie można zapisać wyjścia" << (error ? std::string(": ") + std::strerror(error) : "")
+                  << "\n";
+        return rc != 0 ? rc : 1;
+    }
+    return rc;
 }
 
 }  // namespace learnsched::lab::cli

@@ -15,6 +15,10 @@ extern const char* const kUsage;
 // Prints why and the usage on stderr and ends the program with exit code 2.
 [[noreturn]] void usage(const std::string& why);
 
+// The exit code once standard output is flushed: what could not be written
+// (a full disk, a closed pipe) is a failure, never an exit code of success.
+int exitCodeAfterFlush(int rc);
+
 struct Option {
     std::string name;  // without the dashes
     bool takesValue = true;

@@ -413,15 +413,5 @@ int main(int argc, char** argv)
         std::cerr << "learnsched-lab: " << e.what() << "\n";
         rc = 1;
     }
-    // What could not be written (a full disk, a closed pipe) is a failure,
-    // never an exit code of success.
-    errno = 0;
-    std::cout.flush();
-    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
-        std::cerr << "learnsched-lab: nie można zapisać wyjścia" << (error ? std::string(": ") + std::strerror(error) : "")
-                  << "\n";
-        return rc != 0 ? rc : 1;
-    }
-    return rc;
+    return cli::exitCodeAfterFlush(rc);
 }

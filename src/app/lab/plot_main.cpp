@@ -5,10 +5,7 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -124,13 +121,5 @@ int main(int argc, char** argv)
         std::cerr << "learnsched-lab: " << e.what() << "\n";
         rc = 1;
     }
-    errno = 0;
-    std::cout.flush();
-    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
-        std::cerr << "learnsched-lab: nie można zapisać wyjścia" << (error ? std::string(": ") + std::strerror(error) : "")
-                  << "\n";
-        return rc != 0 ? rc : 1;
-    }
-    return rc;
+    return cli::exitCodeAfterFlush(rc);
 }
