@@ -161,6 +161,14 @@ private slots:
         const QString printed = QString::fromStdString(lab::reportText(report));
         QTableView* table = browser_->configTable();
         QCOMPARE(table->model()->rowCount(), static_cast<int>(report.rows.size()));
+        // Unsorted, the rows come as the report prints them: per n, then
+        // over every n, each group in the file's order.
+        const QStringList configs{"auto", "cut1", "cut5", "reverse"}, ns{"8", "10", "wszystkie"};
+        QCOMPARE(table->model()->rowCount(), 12);
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            QCOMPARE(cell(table, r, 0), configs[r % 4]);
+            QCOMPARE(cell(table, r, 1), ns[r / 4]);
+        }
         QVERIFY(column(table, QStringLiteral("n")) == 1);
         for (int r = 0; r < table->model()->rowCount(); ++r)
             for (int c = 0; c < table->model()->columnCount(); ++c) {
@@ -361,7 +369,11 @@ private slots:
         const lab::RunId before = *browser_->selectedRun();
 
         runInto(dir_.path(), store_, 2);
+        QSignalSpy reread(browser_, &qt::ResultsBrowser::reread);
         QVERIFY(browser_->refresh());
+        QVERIFY(!browser_->refresh());  // one reading at a time
+        QVERIFY(reread.wait(20000));
+        QCOMPARE(reread.front().front().toBool(), true);
         QCOMPARE(runs->model()->rowCount(), 16);
         QVERIFY(browser_->header()->text().contains(QStringLiteral("przebiegi: 16 z 16")));
         QCOMPARE(runs->horizontalHeader()->sortIndicatorSection(), seed);

@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 #include <cmath>
 #include <set>
@@ -108,6 +109,8 @@ QTableView* newTable(QAbstractItemModel* model)
     auto* table = new QTableView;
     table->setModel(model);
     table->setSortingEnabled(true);
+    // In the store's order until a column's title is clicked.
+    table->sortByColumn(-1, Qt::AscendingOrder);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -155,15 +158,33 @@ ResultsBrowser::ResultsBrowser(MessageBoxes& boxes, MainWindow& main) : QMainWin
     // The program ends with its main window, whatever browsers are open.
     setAttribute(Qt::WA_QuitOnClose, false);
     buildWidgets();
-    resize(1100, 720);
+    resize(1300, 760);
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, [this] { refresh(); });
 }
 
 ResultsBrowser::~ResultsBrowser()
 {
+    stopReading();
     // The views go before the scenes they show.
     delete centralWidget();
+}
+
+// What a reading on its thread hands back.
+struct ResultsBrowser::Reading {
+    std::optional<lab::FileStamp> stamp;
+    std::unique_ptr<lab::StoreView> view;
+    QString error;
+};
+
+void ResultsBrowser::stopReading()
+{
+    if (!reader_) return;
+    // Its end is not shown: what it read is dropped.
+    reader_->disconnect(this);
+    reader_->wait();
+    delete reader_;
+    reader_ = nullptr;
 }
 
 void ResultsBrowser::buildWidgets()
@@ -237,6 +258,7 @@ void ResultsBrowser::error(const QString& text) { boxes_.showErrorBox(this, wind
 
 bool ResultsBrowser::openStore(const QString& path)
 {
+    stopReading();
     if (!scratch_.isValid()) {
         error(QStringLiteral("Nie można utworzyć katalogu tymczasowego na kopię bazy."));
         return false;
@@ -258,23 +280,38 @@ bool ResultsBrowser::openStore(const QString& path)
 
 bool ResultsBrowser::refresh()
 {
-    if (path_.isEmpty()) return false;
+    if (path_.isEmpty() || reader_) return false;
     const std::string file = QFile::encodeName(path_).toStdString();
-    const auto stamp = lab::fileStamp(file);
-    if (!stamp || stamp == stamp_) return false;
-    try {
-        auto view = std::make_unique<lab::StoreView>(lab::readStoreView(file, QFile::encodeName(scratch_.path()).toStdString()));
-        stamp_ = stamp;
-        showView(std::move(view));
-        statusBar()->showMessage(QStringLiteral("Odczytano ponownie o %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
-        return true;
-    } catch (const std::exception& e) {
-        // Watching goes on: the next change may read well again. The
-        // message stays in the status bar, not in a box every few seconds.
-        stamp_ = stamp;
-        statusBar()->showMessage(QString::fromUtf8(e.what()));
-        return false;
-    }
+    auto reading = std::make_shared<Reading>();
+    reading->stamp = lab::fileStamp(file);
+    if (!reading->stamp || reading->stamp == stamp_) return false;
+    // The statistics of a large store take a while: the window keeps
+    // working meanwhile.
+    reader_ = QThread::create([reading, file, scratch = QFile::encodeName(scratch_.path()).toStdString()] {
+        try {
+            reading->view = std::make_unique<lab::StoreView>(lab::readStoreView(file, scratch));
+        } catch (const std::exception& e) {
+            reading->error = QString::fromUtf8(e.what());
+        }
+    });
+    connect(reader_, &QThread::finished, this, [this, reading] {
+        reader_->deleteLater();
+        reader_ = nullptr;
+        // A store that failed is not tried again until it changes; the next
+        // change may read well again.
+        stamp_ = reading->stamp;
+        const bool shown = reading->view != nullptr;
+        if (shown) {
+            showView(std::move(reading->view));
+            statusBar()->showMessage(QStringLiteral("Odczytano ponownie o %1")
+                                         .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        } else {
+            statusBar()->showMessage(reading->error);
+        }
+        emit reread(shown);
+    });
+    reader_->start();
+    return true;
 }
 
 void ResultsBrowser::showView(std::unique_ptr<lab::StoreView> view)

@@ -32,6 +32,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
 class QTableView;
+class QThread;
 
 namespace learnsched::qt {
 
@@ -60,8 +61,10 @@ public:
     // Reads the store; a refusal shows the lab's message in a box, and the
     // window keeps what it showed before. Returns whether it was read.
     bool openStore(const QString& path);
-    // Reads the store again if its file has changed since it was last read
-    // (what the timer does every few seconds). Returns whether it reread.
+    // Reads the store again, on a thread of its own, if its file has
+    // changed since it was last read (what the timer does every few
+    // seconds); `reread` tells when it is shown. Returns whether a reading
+    // started (not while one is under way).
     bool refresh();
     static constexpr int kRefreshMs = 3000;
 
@@ -92,7 +95,14 @@ public:
     // box; returns whether the file was written.
     bool exportFigure(std::size_t index, const QString& path);
 
+signals:
+    // A reading started by refresh has ended: shown, or (false) refused,
+    // with the reason in the status bar and the last picture kept.
+    void reread(bool shown);
+
 private:
+    struct Reading;
+    void stopReading();
     void buildWidgets();
     void showView(std::unique_ptr<lab::StoreView> view);
     void showHeader();
@@ -110,6 +120,7 @@ private:
     std::unique_ptr<lab::StoreView> view_;
     QTemporaryDir scratch_;
     QTimer timer_;
+    QThread* reader_ = nullptr;  // the reading under way
 
     QLabel* header_ = nullptr;
     QTabWidget* tabs_ = nullptr;
