@@ -290,8 +290,17 @@ private slots:
         const lab::Store store(store_, lab::Store::Mode::Read);
         for (const lab::RunRow& run : store.runs()) {
             if (run.builtIn() || run.n != 10) continue;
+            // A double click on its row.
             selectRun(run.instance, run.config, run.replicate);
-            QVERIFY(browser_->replaySelected());
+            QTableView* runs = browser_->runsTable();
+            browser_->tabs()->setCurrentWidget(runs->parentWidget());
+            const int row = runs->selectionModel()->selectedRows().front().row();
+            runs->clearSelection();
+            QVERIFY(QTest::qWaitForWindowExposed(browser_));
+            const QPoint at = runs->visualRect(runs->model()->index(row, 0)).center();
+            // The first click of a double click, then the second.
+            QTest::mouseClick(runs->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(runs->viewport(), Qt::LeftButton, {}, at);
             qt::ScheduleWindow* schedule = main_->charts()->scheduleWindow();
             QVERIFY(schedule->isVisible());
             const auto& rows = schedule->view()->rows();
@@ -316,6 +325,7 @@ private slots:
         QTest::newRow("newer") << "newer";
         QTest::newRow("missing") << "missing";
         QTest::newRow("folder") << "folder";
+        QTest::newRow("hostile") << "hostile";
     }
     void refusesWhatIsNotAStore()
     {
@@ -325,18 +335,24 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("n=8\nto nie jest baza\n");
-        } else if (kind == QStringLiteral("newer")) {
+        } else if (kind == QStringLiteral("newer") || kind == QStringLiteral("hostile")) {
             QVERIFY(QFile::copy(QString::fromStdString(store_), path));
             sqlite3* db = nullptr;
             QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+            // A run whose order is not a permutation of its instance's jobs.
+            const char* sql = kind == QStringLiteral("newer") ? "PRAGMA user_version = 99"
+                                                              : "UPDATE runs SET ga_order = '0 0 1 2 3 4 5 6' "
+                                                                "WHERE replicate = 0 AND config = 'auto'";
+            QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         } else if (kind == QStringLiteral("folder")) {
             QVERIFY(QDir().mkpath(path));
         }
         QString expected;
         try {
+            // What learnsched-lab report says of it.
             lab::Store s(path.toStdString(), lab::Store::Mode::Read);
+            lab::buildReport(s);
         } catch (const std::exception& e) {
             expected = QString::fromUtf8(e.what());
         }
