@@ -364,6 +364,11 @@ private slots:
         boxes_.shown.clear();
         QVERIFY(browser_->isVisible());
         QCOMPARE(browser_->runsTable()->model()->rowCount(), rows);
+        // From the menu's item: the box, and no window.
+        QVERIFY(!main_->openResultsFile(path));
+        QCOMPARE(boxes_.shown.size(), std::size_t(1));
+        QCOMPARE(boxes_.shown[0], expected);
+        boxes_.shown.clear();
         QVERIFY(browser_->windowTitle().contains(QStringLiteral("przegląd")));
     }
 

@@ -452,10 +452,14 @@ ResultsBrowser* MainWindow::openResultsFile(const QString& path)
 {
     resultsFolder_ = QFileInfo(path).absolutePath();
     auto* browser = new ResultsBrowser(boxes_, *this);
+    // A store refused at once gets its box and no window.
+    if (!browser->openStore(path)) {
+        delete browser;
+        return nullptr;
+    }
     browsers_.erase(std::remove(browsers_.begin(), browsers_.end(), nullptr), browsers_.end());
     browsers_.emplace_back(browser);
     browser->show();
-    browser->openStore(path);
     return browser;
 }
 

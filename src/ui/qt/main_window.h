@@ -81,8 +81,8 @@ public:
     bool applyPendingFieldRule();
     QAction* infoAction() const { return w_.info; }
     // "Otwórz wyniki eksperymentu…": the store at `path` in a results
-    // browser of its own (a store refused shows its box there, and the
-    // browser stays empty). The browser goes with the main window.
+    // browser of its own, which goes with the main window; a store refused
+    // shows its box and opens none (null).
     QAction* openResultsAction() const { return w_.openResults; }
     ResultsBrowser* openResultsFile(const QString& path);
     QString resultsFolder() const { return resultsFolder_; }

@@ -254,7 +254,12 @@ void ResultsBrowser::buildWidgets()
     tabs_->addTab(runsTab_, QStringLiteral("Przebiegi"));
 }
 
-void ResultsBrowser::error(const QString& text) { boxes_.showErrorBox(this, windowTitle(), text, true); }
+void ResultsBrowser::error(const QString& text)
+{
+    // Before the window is shown (a store refused at once), the box stands
+    // over the main window.
+    boxes_.showErrorBox(isVisible() ? static_cast<QWidget*>(this) : &main_, windowTitle(), text, true);
+}
 
 bool ResultsBrowser::openStore(const QString& path)
 {
