@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 #include "lab/solver_run.h"
@@ -170,9 +171,11 @@ ResultsBrowser::~ResultsBrowser()
     delete centralWidget();
 }
 
-// What a reading on its thread hands back.
+// What a reading on its thread hands back, under its mutex (the hand-over
+// is the project's own, not only the toolkit's signal).
 struct ResultsBrowser::Reading {
     std::optional<lab::FileStamp> stamp;
+    std::mutex mutex;
     std::unique_ptr<lab::StoreView> view;
     QString error;
 };
@@ -293,11 +296,16 @@ bool ResultsBrowser::refresh()
     // The statistics of a large store take a while: the window keeps
     // working meanwhile.
     reader_ = QThread::create([reading, file, scratch = QFile::encodeName(scratch_.path()).toStdString()] {
+        std::unique_ptr<lab::StoreView> view;
+        QString error;
         try {
-            reading->view = std::make_unique<lab::StoreView>(lab::readStoreView(file, scratch));
+            view = std::make_unique<lab::StoreView>(lab::readStoreView(file, scratch));
         } catch (const std::exception& e) {
-            reading->error = QString::fromUtf8(e.what());
+            error = QString::fromUtf8(e.what());
         }
+        const std::lock_guard lock(reading->mutex);
+        reading->view = std::move(view);
+        reading->error = std::move(error);
     });
     connect(reader_, &QThread::finished, this, [this, reading] {
         reader_->deleteLater();
@@ -305,13 +313,20 @@ bool ResultsBrowser::refresh()
         // A store that failed is not tried again until it changes; the next
         // change may read well again.
         stamp_ = reading->stamp;
-        const bool shown = reading->view != nullptr;
+        std::unique_ptr<lab::StoreView> view;
+        QString error;
+        {
+            const std::lock_guard lock(reading->mutex);
+            view = std::move(reading->view);
+            error = reading->error;
+        }
+        const bool shown = view != nullptr;
         if (shown) {
-            showView(std::move(reading->view));
+            showView(std::move(view));
             statusBar()->showMessage(QStringLiteral("Odczytano ponownie o %1")
                                          .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
         } else {
-            statusBar()->showMessage(reading->error);
+            statusBar()->showMessage(error);
         }
         emit reread(shown);
     });
