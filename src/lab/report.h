@@ -87,6 +87,39 @@ struct Report {
 
 enum class ReportFormat { Text, Markdown, Latex };
 
+// A table of the report: cells with their texts, in groups of rows (one
+// per n, say), each column knowing whether lower or higher values are
+// better, so that the best cell of each column in each group can be marked.
+struct ReportCell {
+    std::string text;
+    double value = NAN;  // what the best is chosen by; NaN: never marked
+    // What the cell sorts by where its text is not one number ("5/6" runs
+    // by the ok runs, an interval by its lower end); NaN: by the text.
+    double key = NAN;
+    double sortKey() const { return std::isnan(value) ? key : value; }
+};
+struct ReportColumn {
+    std::string title;
+    int better = 0;  // -1: lower is better, +1: higher, 0: not marked
+    bool right = true;
+};
+struct ReportGroup {
+    std::string title;  // empty: no title line
+    std::string n;      // the rows' ConfigRow::n
+    std::vector<std::vector<ReportCell>> rows;
+};
+struct ReportTable {
+    std::vector<ReportColumn> columns;
+    std::vector<ReportGroup> groups;
+    bool bestPerRow = false;  // the best cell of each row, not of each column
+};
+// The report's table of every configuration, per n where there are
+// several: the cells every format of the report prints.
+ReportTable configurationTable(const Report& r);
+// Which cells are the best of their column within their group (or of
+// their row): [group][row][column].
+std::vector<std::vector<std::vector<bool>>> bestCells(const ReportTable& t);
+
 Report buildReport(const Store& store);
 // The report in one format; with perInstance, also the table of mean RPD
 // per instance and configuration.

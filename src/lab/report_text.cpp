@@ -48,62 +48,10 @@ std::size_t displayWidth(const std::string& s)
     return w;
 }
 
-// A table of a few groups of rows (one per n, say), each column knowing
-// whether lower or higher values are better, so that the best cell of each
-// column in each group can be marked.
-struct Cell {
-    std::string text;
-    double value = NAN;  // what the best is chosen by; NaN: never marked
-};
-struct Column {
-    std::string title;
-    int better = 0;  // -1: lower is better, +1: higher, 0: not marked
-    bool right = true;
-};
-struct Group {
-    std::string title;  // empty: no title line
-    std::vector<std::vector<Cell>> rows;
-};
-struct Table {
-    std::vector<Column> columns;
-    std::vector<Group> groups;
-    bool bestPerRow = false;  // the best cell of each row, not of each column
-};
-
-// Which cells are the best of their column within their group (or of
-// their row).
-std::vector<std::vector<std::vector<bool>>> bestCells(const Table& t)
-{
-    std::vector<std::vector<std::vector<bool>>> marked;
-    for (const auto& g : t.groups) {
-        std::vector<std::vector<bool>> m(g.rows.size(), std::vector<bool>(t.columns.size(), false));
-        if (t.bestPerRow) {
-            for (std::size_t r = 0; r < g.rows.size(); ++r) {
-                double best = NAN;
-                for (std::size_t c = 0; c < t.columns.size(); ++c) {
-                    const double v = g.rows[r][c].value;
-                    if (t.columns[c].better != 0 && !std::isnan(v) && (std::isnan(best) || v < best)) best = v;
-                }
-                for (std::size_t c = 0; c < t.columns.size(); ++c)
-                    m[r][c] = t.columns[c].better != 0 && !std::isnan(best) && g.rows[r][c].value == best;
-            }
-            marked.push_back(std::move(m));
-            continue;
-        }
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            if (t.columns[c].better == 0 || g.rows.size() < 2) continue;
-            double best = NAN;
-            for (const auto& r : g.rows) {
-                const double v = r[c].value;
-                if (std::isnan(v)) continue;
-                if (std::isnan(best) || (t.columns[c].better < 0 ? v < best : v > best)) best = v;
-            }
-            for (std::size_t r = 0; r < g.rows.size(); ++r) m[r][c] = !std::isnan(best) && g.rows[r][c].value == best;
-        }
-        marked.push_back(std::move(m));
-    }
-    return marked;
-}
+using Cell = ReportCell;
+using Column = ReportColumn;
+using Group = ReportGroup;
+using Table = ReportTable;
 
 class Writer {
 public:
@@ -349,6 +297,8 @@ private:
 
 Cell number(double x) { return {significant(x), x}; }
 Cell text(const std::string& s) { return {s, NAN}; }
+// A text that is not one number, sorted by `key`.
+Cell keyed(const std::string& s, double key) { return {s, NAN, key}; }
 
 std::string configurationText(const Configuration& c)
 {
@@ -357,6 +307,72 @@ std::string configurationText(const Configuration& c)
 }
 
 }  // namespace
+
+std::vector<std::vector<std::vector<bool>>> bestCells(const ReportTable& t)
+{
+    std::vector<std::vector<std::vector<bool>>> marked;
+    for (const auto& g : t.groups) {
+        std::vector<std::vector<bool>> m(g.rows.size(), std::vector<bool>(t.columns.size(), false));
+        if (t.bestPerRow) {
+            for (std::size_t r = 0; r < g.rows.size(); ++r) {
+                double best = NAN;
+                for (std::size_t c = 0; c < t.columns.size(); ++c) {
+                    const double v = g.rows[r][c].value;
+                    if (t.columns[c].better != 0 && !std::isnan(v) && (std::isnan(best) || v < best)) best = v;
+                }
+                for (std::size_t c = 0; c < t.columns.size(); ++c)
+                    m[r][c] = t.columns[c].better != 0 && !std::isnan(best) && g.rows[r][c].value == best;
+            }
+            marked.push_back(std::move(m));
+            continue;
+        }
+        for (std::size_t c = 0; c < t.columns.size(); ++c) {
+            if (t.columns[c].better == 0 || g.rows.size() < 2) continue;
+            double best = NAN;
+            for (const auto& r : g.rows) {
+                const double v = r[c].value;
+                if (std::isnan(v)) continue;
+                if (std::isnan(best) || (t.columns[c].better < 0 ? v < best : v > best)) best = v;
+            }
+            for (std::size_t r = 0; r < g.rows.size(); ++r) m[r][c] = !std::isnan(best) && g.rows[r][c].value == best;
+        }
+        marked.push_back(std::move(m));
+    }
+    return marked;
+}
+
+ReportTable configurationTable(const Report& r)
+{
+    Table t;
+    t.columns = {{"konfiguracja", 0, false}, {"przebiegi", 0},      {"średnia ± odch.", -1},
+                 {"mediana [Q1, Q3]", -1},   {"najlepsze", -1},     {"najgorsze", -1},
+                 {"95 % PU średniej", 0},    {"trafienia", +1},     {"hybryda śr.", -1},
+                 {"hybryda traf.", +1},      {"czas [s]", -1},      {"Â12 (wielkość)", 0, false}};
+    std::vector<std::string> groupOrder;
+    for (const auto& row : r.rows)
+        if (std::find(groupOrder.begin(), groupOrder.end(), row.n) == groupOrder.end()) groupOrder.push_back(row.n);
+    for (const auto& key : groupOrder) {
+        Group g;
+        g.n = key;
+        g.title = r.ns.size() > 1 ? (key == "all" ? std::string("wszystkie n") : "n = " + key) : "";
+        for (const auto& row : r.rows) {
+            if (row.n != key) continue;
+            const std::string meanSd = significant(row.ga.mean) + " ± " + significant(row.ga.sd);
+            const std::string median =
+                significant(row.ga.median) + " [" + significant(row.ga.q1) + ", " + significant(row.ga.q3) + "]";
+            const std::string ci = "[" + significant(row.gaCiLow) + ", " + significant(row.gaCiHigh) + "]";
+            const std::string runs = std::to_string(row.runs) +
+                                     (row.allRuns != row.runs ? "/" + std::to_string(row.allRuns) : std::string());
+            const std::string a12 = row.a12 ? significant(*row.a12) + " (" + row.a12Magnitude + ")" : std::string("NA");
+            g.rows.push_back({text(row.config), keyed(runs, static_cast<double>(row.runs)), {meanSd, row.ga.mean},
+                              {median, row.ga.median}, number(row.ga.best), number(row.ga.worst),
+                              keyed(ci, row.gaCiLow), number(row.gaSuccess), number(row.hybrid.mean),
+                              number(row.hybridSuccess), number(row.timeMean), keyed(a12, row.a12 ? *row.a12 : NAN)});
+        }
+        t.groups.push_back(std::move(g));
+    }
+    return t;
+}
 
 std::string reportText(const Report& r, ReportFormat format, bool perInstance)
 {
@@ -391,33 +407,7 @@ std::string reportText(const Report& r, ReportFormat format, bool perInstance)
                 std::string(format == ReportFormat::Text ? "*" : "wytłuszczenie") +
                 " oznacza najlepszą wartość kolumny w grupie.");
 
-    // The table of every configuration, per n where there are several.
-    Table t;
-    t.columns = {{"konfiguracja", 0, false}, {"przebiegi", 0},      {"średnia ± odch.", -1},
-                 {"mediana [Q1, Q3]", -1},   {"najlepsze", -1},     {"najgorsze", -1},
-                 {"95 % PU średniej", 0},    {"trafienia", +1},     {"hybryda śr.", -1},
-                 {"hybryda traf.", +1},      {"czas [s]", -1},      {"Â12 (wielkość)", 0, false}};
-    std::vector<std::string> groupOrder;
-    for (const auto& row : r.rows)
-        if (std::find(groupOrder.begin(), groupOrder.end(), row.n) == groupOrder.end()) groupOrder.push_back(row.n);
-    for (const auto& key : groupOrder) {
-        Group g;
-        g.title = r.ns.size() > 1 ? (key == "all" ? std::string("wszystkie n") : "n = " + key) : "";
-        for (const auto& row : r.rows) {
-            if (row.n != key) continue;
-            const std::string meanSd = significant(row.ga.mean) + " ± " + significant(row.ga.sd);
-            const std::string median =
-                significant(row.ga.median) + " [" + significant(row.ga.q1) + ", " + significant(row.ga.q3) + "]";
-            const std::string ci = "[" + significant(row.gaCiLow) + ", " + significant(row.gaCiHigh) + "]";
-            const std::string runs = std::to_string(row.runs) +
-                                     (row.allRuns != row.runs ? "/" + std::to_string(row.allRuns) : std::string());
-            const std::string a12 = row.a12 ? significant(*row.a12) + " (" + row.a12Magnitude + ")" : std::string("NA");
-            g.rows.push_back({text(row.config), text(runs), {meanSd, row.ga.mean}, {median, row.ga.median},
-                              number(row.ga.best), number(row.ga.worst), text(ci), number(row.gaSuccess),
-                              number(row.hybrid.mean), number(row.hybridSuccess), number(row.timeMean), text(a12)});
-        }
-        t.groups.push_back(std::move(g));
-    }
+    const Table t = configurationTable(r);
     w.heading("Konfiguracje");
     w.table(t);
     w.paragraph(format == ReportFormat::Text ? "\nParametry:" : "Parametry:");

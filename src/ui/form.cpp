@@ -365,26 +365,40 @@ bool TForm1::loadInstance(const std::string& path)
     bool loaded = false;
     handle([&] {
         // The whole file is read and checked before anything changes.
-        const Instance file = readInstanceFile(path);
-        ProblemState& s = problem();
-        // As the job-count field sets n: its text, the cut points, the
-        // shared sequences and the enabled job fields.
-        s.n = file.n;
-        setText(FieldId::MaskEdit1, integerText(s.n));
-        setJobCount(s.n);
-        // As the generator writes the jobs: values stored, then the e and a
-        // fields' texts; no exit rule runs.
-        for (int i = 0; i < s.n; ++i) {
-            s.a[i] = file.a[i];
-            s.b[i] = file.b[i];
-            s.e[i] = file.e[i];
-            s.L[i] = file.L[i];
-            setText(jobFields_[i + kMaxJobs], integerText(s.e[i]));
-            setText(jobFields_[i], numberText(s.a[i], session_.format));
-        }
+        showInstance(readInstanceFile(path));
         loaded = true;
     });
     return loaded;
+}
+
+bool TForm1::loadInstance(const Instance& jobs)
+{
+    bool loaded = false;
+    handle([&] {
+        showInstance(jobs);
+        loaded = true;
+    });
+    return loaded;
+}
+
+void TForm1::showInstance(const Instance& file)
+{
+    ProblemState& s = problem();
+    // As the job-count field sets n: its text, the cut points, the shared
+    // sequences and the enabled job fields.
+    s.n = file.n;
+    setText(FieldId::MaskEdit1, integerText(s.n));
+    setJobCount(s.n);
+    // As the generator writes the jobs: values stored, then the e and a
+    // fields' texts; no exit rule runs.
+    for (int i = 0; i < s.n; ++i) {
+        s.a[i] = file.a[i];
+        s.b[i] = file.b[i];
+        s.e[i] = file.e[i];
+        s.L[i] = file.L[i];
+        setText(jobFields_[i + kMaxJobs], integerText(s.e[i]));
+        setText(jobFields_[i], numberText(s.a[i], session_.format));
+    }
 }
 
 bool TForm1::saveInstance(const std::string& path)

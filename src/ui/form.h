@@ -170,6 +170,9 @@ public:
     // that cannot be read or is refused shows its error and changes
     // nothing. Returns whether the instance was loaded.
     bool loadInstance(const std::string& path);
+    // The same with an instance already read (the results browser's, from
+    // a store).
+    bool loadInstance(const Instance& jobs);
     // "Zapisz instancję…": writes n and the first n jobs' stored values (not
     // the field texts where they differ). A failure shows its error.
     bool saveInstance(const std::string& path);
@@ -209,6 +212,8 @@ private:
     // the cut points (pmx2 shown first), the shared sequences and the
     // enabled job fields.
     void setJobCount(std::int32_t n);
+    // A read instance into n and the job fields (see loadInstance).
+    void showInstance(const Instance& jobs);
 
     Session& session_;
     MessageSink& sink_;

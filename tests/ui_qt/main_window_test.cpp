@@ -276,7 +276,8 @@ private slots:
         QVERIFY(!w_->infoAction()->menu());
     }
 
-    // "Plik" holds the two instance items above "koniec"; what they do once
+    // "Plik" holds the two instance items and the results browser's item
+    // above "koniec"; what the instance items do once
     // their dialog has given a path: a saved instance loads back, a refused
     // file shows its error and changes nothing, and the next dialog opens in
     // the folder last used.
@@ -286,6 +287,7 @@ private slots:
         for (QAction* a : w_->menuBar()->actions().first()->menu()->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items, (QStringList{QStringLiteral("Otwórz instancję…"), QStringLiteral("Zapisz instancję…"),
+                                     QStringLiteral("-"), QStringLiteral("Otwórz wyniki eksperymentu…"),
                                      QStringLiteral("-"), QStringLiteral("koniec")}));
 
         QTemporaryDir dir;
@@ -387,13 +389,14 @@ private slots:
     }
 
     // The program's own items have shortcuts, which work from a field being
-    // edited; the items of the original menu have none, no two share one,
-    // and Ctrl+Shift+O stays free.
+    // edited; the items of the original menu have none, and no two share
+    // one.
     void shortcutsOfTheProgramsOwnItems()
     {
         const std::pair<QAction*, const char*> keys[] = {
             {w_->openInstanceAction(), "Ctrl+O"},
             {w_->saveInstanceAction(), "Ctrl+S"},
+            {w_->openResultsAction(), "Ctrl+Shift+O"},
             {w_->charts()->evolutionAction(), "Ctrl+1"},
             {w_->charts()->scheduleAction(), "Ctrl+2"},
         };
@@ -407,8 +410,7 @@ private slots:
             QVERIFY2(!taken.contains(a->shortcut()), qPrintable(a->shortcut().toString()));
             taken << a->shortcut();
         }
-        QCOMPARE(taken.size(), 4);
-        QVERIFY(!taken.contains(QKeySequence(QStringLiteral("Ctrl+Shift+O"))));
+        QCOMPARE(taken.size(), 5);
 
         enter(FieldId::lpokolen, QStringLiteral("30"));
         for (const auto& [key, window] : {std::pair{Qt::Key_2, static_cast<QWidget*>(w_->charts()->scheduleWindow())},

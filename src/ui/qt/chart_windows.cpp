@@ -201,25 +201,32 @@ void ChartWindow::setPicture(QWidget* picture)
 
 void ChartWindow::askForFile()
 {
+    const QString base = windowTitle() == QStringLiteral("Harmonogram") ? QStringLiteral("harmonogram")
+                                                                        : QStringLiteral("przebieg-ewolucji");
+    openSaveAsDialog(this, QStringLiteral("Obraz PNG (*.png);;Grafika SVG (*.svg)"), base + QStringLiteral(".png"),
+                     [this](const QString& path) { saveAs(path); });
+}
+
+void openSaveAsDialog(QWidget* parent, const QString& filters, const QString& fileName,
+                      std::function<void(const QString&)> save)
+{
     // Window-modal and opened, not executed: the main window goes on
     // working while the dialog is up.
-    auto* dialog = new QFileDialog(this, QStringLiteral("Zapisz jako"), lastFolder(),
-                                   QStringLiteral("Obraz PNG (*.png);;Grafika SVG (*.svg)"));
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Zapisz jako"), lastFolder(), filters);
     dialog->setObjectName(QStringLiteral("zapiszJakoDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("png"));
-    const QString base = windowTitle() == QStringLiteral("Harmonogram") ? QStringLiteral("harmonogram")
-                                                                        : QStringLiteral("przebieg-ewolucji");
-    dialog->selectFile(base + QStringLiteral(".png"));
-    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
-        dialog->setDefaultSuffix(filter.contains(QStringLiteral("*.svg")) ? QStringLiteral("svg")
-                                                                        : QStringLiteral("png"));
+    dialog->setDefaultSuffix(QFileInfo(fileName).suffix());
+    dialog->selectFile(fileName);
+    // A name without a suffix gets the chosen filter's: "(*.svg)" gives "svg".
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+        const qsizetype from = filter.indexOf(QStringLiteral("(*.")) + 3, to = filter.indexOf(QLatin1Char(')'), from);
+        if (from >= 3 && to > from) dialog->setDefaultSuffix(filter.mid(from, to - from));
     });
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+    QObject::connect(dialog, &QFileDialog::fileSelected, parent, [save = std::move(save)](const QString& path) {
         lastFolder() = QFileInfo(path).absolutePath();
-        saveAs(path);
+        save(path);
     });
     dialog->open();
 }
@@ -634,7 +641,11 @@ ScheduleWindow::ScheduleWindow(QWidget* parent) : ChartWindow(QStringLiteral("Ha
 
 void ScheduleWindow::setResults(const ChartResults& results, NumberFormat format)
 {
-    std::vector<GanttRow> rows = ganttRows(results, nullptr);
+    setRows(ganttRows(results, nullptr), format);
+}
+
+void ScheduleWindow::setRows(std::vector<GanttRow> rows, NumberFormat format)
+{
     view_->setNumberFormat(format);
     const bool sameCount = rows.size() == view_->rows().size();
     view_->setRows(std::move(rows));

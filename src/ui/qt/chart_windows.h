@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,13 @@ class MainWindow;
 // (anything else is refused). The file appears whole or not at all. On
 // failure returns false with the reason in *error, in Polish.
 bool saveWidgetPicture(QWidget* widget, const QString& path, QString* error);
+
+// "Zapisz jako" for a picture: a window-modal file dialog of `parent`,
+// opened (not executed) in the folder of the last picture saved, with
+// `fileName` chosen; a name typed without a suffix gets the chosen filter's.
+// `save` gets the path chosen.
+void openSaveAsDialog(QWidget* parent, const QString& filters, const QString& fileName,
+                      std::function<void(const QString&)> save);
 
 // Where a chart window whose frame would have `size` opens: beside the main
 // window's frame `main` (right of it, else left, below or above), on the
@@ -164,6 +172,9 @@ public:
     // commands have reported on these evaluations already), and writes
     // their numbers in the format given.
     void setResults(const ChartResults& results, NumberFormat format = {});
+    // Rows of one's own (a stored order of another solver), until the
+    // next results.
+    void setRows(std::vector<GanttRow> rows, NumberFormat format = {});
     GanttView* view() const { return view_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/qt/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +24,7 @@
 #include "ui/qt/command_runner.h"
 #include "ui/qt/message_boxes.h"
 #include "ui/qt/progress_dialog.h"
+#include "ui/qt/results_browser.h"
 #include "ui/qt/text.h"
 
 namespace learnsched::qt {
@@ -104,6 +107,7 @@ MainWindow::MainWindow(MessageBoxes& boxes, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    for (const QPointer<ResultsBrowser>& browser : browsers_) delete browser.data();
     // The application outlives the window: no focus change may reach the
     // half-destroyed window (the widgets going away move the focus).
     disconnect(focusConnection_);
@@ -156,6 +160,12 @@ void MainWindow::connectWidgets()
         });
         connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { saveInstanceFile(path); });
         dialog->open();
+    });
+    connect(w_.openResults, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Otwórz wyniki eksperymentu"), resultsFolder_,
+            QStringLiteral("Bazy wyników (*.sqlite *.db);;Wszystkie pliki (*)"));
+        if (!path.isEmpty()) openResultsFile(path);
     });
     for (int p = 1; p <= 4; ++p) {
         connect(w_.presets[p - 1], &QAction::triggered, this, [this, p] {
@@ -436,6 +446,59 @@ bool MainWindow::saveInstanceFile(const QString& path)
 {
     instanceFolder_ = QFileInfo(path).absolutePath();
     return form_.saveInstance(QFile::encodeName(path).toStdString());
+}
+
+ResultsBrowser* MainWindow::openResultsFile(const QString& path)
+{
+    resultsFolder_ = QFileInfo(path).absolutePath();
+    auto* browser = new ResultsBrowser(boxes_, *this);
+    // A store refused at once gets its box and no window.
+    if (!browser->openStore(path)) {
+        delete browser;
+        return nullptr;
+    }
+    browsers_.erase(std::remove(browsers_.begin(), browsers_.end(), nullptr), browsers_.end());
+    browsers_.emplace_back(browser);
+    browser->show();
+    return browser;
+}
+
+bool MainWindow::replayRun(const Instance& jobs, const std::vector<std::pair<std::string, std::string>>& fields,
+                           std::uint32_t seed)
+{
+    if (commandRunning()) return false;
+    raise();
+    activateWindow();
+    const int errorsBefore = errorsShown_;
+    if (!form_.loadInstance(jobs)) return true;
+    for (const auto& [name, text] : fields) {
+        const int f = fieldByName(name);
+        if (f < 0) return true;
+        // As the user types it: the field shows the text, the form gets it,
+        // and leaving the field runs its rule.
+        const auto id = static_cast<FieldId>(f);
+        applyText(id, q(text));
+        form_.userEdit(id, text);
+        form_.fieldExit(id);
+        if (errorsShown_ != errorsBefore) return true;
+    }
+    session_.random.setState(seed);
+    startCommand(1);
+    return true;
+}
+
+bool MainWindow::showOrder(const Instance& jobs, const QString& caption, float cmax, const std::vector<int>& order)
+{
+    if (commandRunning()) return false;
+    if (!form_.loadInstance(jobs)) return true;
+    ChartOrder chartOrder{};
+    for (std::size_t i = 0; i < order.size() && i < chartOrder.size(); ++i) chartOrder[i] = order[i];
+    ScheduleWindow* window = charts_->scheduleWindow();
+    window->setRows({GanttRow{caption.toStdString(), cmax, ganttBars(jobs, chartOrder, nullptr)}}, session_.format);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
 }
 
 }  // namespace learnsched::qt

@@ -20,6 +20,9 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/form.h"
 #include "ui/qt/window_layout.h"
@@ -32,6 +35,7 @@ class QPushButton;
 namespace learnsched::qt {
 
 class ChartWindows;
+class ResultsBrowser;
 class CommandProgressDialog;
 class CommandRunner;
 class MessageBoxes;
@@ -76,6 +80,24 @@ public:
     // nothing is saved.
     bool applyPendingFieldRule();
     QAction* infoAction() const { return w_.info; }
+    // "Otwórz wyniki eksperymentu…": the store at `path` in a results
+    // browser of its own, which goes with the main window; a store refused
+    // shows its box and opens none (null).
+    QAction* openResultsAction() const { return w_.openResults; }
+    ResultsBrowser* openResultsFile(const QString& path);
+    QString resultsFolder() const { return resultsFolder_; }
+
+    // A stored run of the lab again, as its replay for the driver does it:
+    // the instance loaded, the fields typed and left in order, the random
+    // state set, then the first compute command with its progress and
+    // cancel. False (and nothing changed) while a command runs; true when
+    // the command started, or a rule refused a field (its box shows).
+    bool replayRun(const Instance& jobs, const std::vector<std::pair<std::string, std::string>>& fields,
+                   std::uint32_t seed);
+    // An order of another solver: its instance loaded and the order shown
+    // as the one row of "Harmonogram" (0-based job indices in the
+    // instance's order). False while a command runs.
+    bool showOrder(const Instance& jobs, const QString& caption, float cmax, const std::vector<int>& order);
     CommandProgressDialog* progressDialog() const { return progress_; }
     // The "Widok" menu and its chart windows.
     ChartWindows* charts() const { return charts_; }
@@ -152,6 +174,8 @@ private:
     std::int64_t progressDone_ = 0, progressTotal_ = 0;
     bool closePending_ = false;
     QString instanceFolder_;  // the folder of the last instance file opened or saved
+    QString resultsFolder_;   // the folder of the last store opened
+    std::vector<QPointer<ResultsBrowser>> browsers_;  // top-level windows of their own, deleted with this one
 };
 
 }  // namespace learnsched::qt

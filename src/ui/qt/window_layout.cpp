@@ -503,6 +503,10 @@ void Builder::buildMenu()
     w_.openInstance->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     w_.saveInstance->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
+    w_.openResults = file->addAction(QStringLiteral("Otwórz wyniki eksperymentu…"));
+    w_.openResults->setObjectName(QStringLiteral("otworzWyniki"));
+    w_.openResults->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    file->addSeparator();
     w_.koniec = file->addAction(QStringLiteral("koniec"));
     w_.koniec->setObjectName(QStringLiteral("koniec1"));
 

@@ -27,6 +27,7 @@ struct WindowWidgets {
     std::array<QAction*, 4> presets{};  // par1..par4
     QAction* openInstance = nullptr;  // "Otwórz instancję…"
     QAction* saveInstance = nullptr;  // "Zapisz instancję…"
+    QAction* openResults = nullptr;   // "Otwórz wyniki eksperymentu…"
     QAction* koniec = nullptr;
     QAction* info = nullptr;
 };
