@@ -33,7 +33,8 @@ public:
         return j;
     }
 
-    explicit RandomStream(std::uint32_t state = kRandomStartState) : state_(state) {}
+    RandomStream() : state_(kRandomStartState) {}
+    explicit RandomStream(std::uint32_t state) : state_(state) {}
 
     // One step; returns bits 16..30 of the new state, a value in 0..32767.
     std::int32_t next15()
