@@ -102,10 +102,10 @@ TEST_F(FastWiring, ATableBuiltBeforehandServesOnlyTheJobsItWasBuiltFor)
         const std::optional<CostTable> own = CostTable::build(instance);
         ASSERT_TRUE(own);
         EXPECT_TRUE(own->builtFor(instance, kernels()));
-        for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx2, SimdLevel::Avx512})
-            if (simdLevelSupported(level))
-                EXPECT_EQ(own->builtFor(instance, kernelsOf(level)), &kernelsOf(level) == &kernels())
-                    << simdLevelName(level);
+        for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx2, SimdLevel::Avx512}) {
+            if (!simdLevelSupported(level)) continue;
+            EXPECT_EQ(own->builtFor(instance, kernelsOf(level)), &kernelsOf(level) == &kernels()) << simdLevelName(level);
+        }
         auto nextUp = [](float x) { return std::nextafter(x, 1e30f); };
         const std::vector<std::pair<const char*, ProblemState>> others = [&] {
             std::vector<std::pair<const char*, ProblemState>> o(5, {"", instance});
