@@ -4,10 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-
-#include <algorithm>
 #include <string_view>
 
 #include "model/errors.h"
@@ -53,8 +52,8 @@ constexpr std::uint64_t kSmallPieces = std::uint64_t{1} << 20;
 
 // A small file of /proc, read whole up to a bound (they hold a few
 // kilobytes); empty when it cannot be read. Plain reads, not a stream: the
-// first stream of a process sets up its locale machinery, which cost the
-// first compute command of a fresh process most of a millisecond.
+// first stream of a process sets up its locale machinery, most of a
+// millisecond in a process that has used no stream before.
 std::string procText(const char* path)
 {
     constexpr std::size_t kBound = 1 << 16;
