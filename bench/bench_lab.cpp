@@ -23,13 +23,31 @@ const Experiment& standard()
     return ex;
 }
 
+// As learnsched-lab runs it: the instances' cost tables shared by their
+// runs, built anew for every iteration.
 void BM_StandardExperiment(benchmark::State& state)
 {
     const Experiment& ex = standard();
     const OptimumFunction optimum = bench::precomputedOptima(ex);
     std::int64_t runs = 0;
+    for (auto _ : state) {
+        const InstanceTables tables(ex.instances);
+        runs += bench::runIntoFreshStore(ex, labRunsOn(tables), optimum, static_cast<std::int32_t>(state.range(0)))
+                    .completed;
+    }
+    state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
+}
+
+// Every run building its own cost table, as a run outside the lab does.
+void BM_StandardExperimentOwnTables(benchmark::State& state)
+{
+    const Experiment& ex = standard();
+    const OptimumFunction optimum = bench::precomputedOptima(ex);
+    const RunFunction ownTables = [](const learnsched::Instance& jobs, const Configuration& c, std::uint32_t seed,
+                                     const StopToken& stop) { return solverRun(jobs, c, seed, stop); };
+    std::int64_t runs = 0;
     for (auto _ : state)
-        runs += bench::runIntoFreshStore(ex, solverRun, optimum, static_cast<std::int32_t>(state.range(0))).completed;
+        runs += bench::runIntoFreshStore(ex, ownTables, optimum, static_cast<std::int32_t>(state.range(0))).completed;
     state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 
@@ -52,3 +70,4 @@ void BM_LargestGrid(benchmark::State& state)
 
 BENCHMARK(BM_LargestGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardExperiment)->Arg(1)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_StandardExperimentOwnTables)->Arg(1)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -32,7 +32,26 @@ private:
 
 }  // namespace
 
-RunOutcome solverRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop)
+InstanceTables::InstanceTables(const std::vector<LabInstance>& instances)
+{
+    slots_.reserve(instances.size());
+    for (const LabInstance& i : instances) {
+        slots_.push_back(std::make_unique<Slot>());
+        byInstance_.emplace(&i.jobs, slots_.back().get());
+    }
+}
+
+const CostTable* InstanceTables::tableFor(const Instance& jobs) const
+{
+    const auto found = byInstance_.find(&jobs);
+    if (found == byInstance_.end()) return nullptr;
+    Slot& slot = *found->second;
+    std::call_once(slot.built, [&] { slot.table = CostTable::build(stateOf(jobs, RunParameters{})); });
+    return slot.table ? &*slot.table : nullptr;
+}
+
+RunOutcome solverRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop,
+                     const CostTable* table)
 {
     RunParameters p;
     p.populationSize = c.los;
@@ -43,7 +62,7 @@ RunOutcome solverRun(const Instance& jobs, const Configuration& c, std::uint32_t
     p.mutationThreshold = c.pmutacji;
     RandomStream random(seed);
     StopAwareOutput out(stop);
-    const ComputeResult r = computeRun(jobs, p, random, out);
+    const ComputeResult r = computeRun(jobs, p, random, out, MillisecondClock(), table);
     RunOutcome o;
     o.heuristicCmax = r.heuristic.value;
     o.heuristicOrder = orderOf(r.heuristic.order, jobs.n);
@@ -61,6 +80,13 @@ RunOutcome solverRun(const Instance& jobs, const Configuration& c, std::uint32_t
 RunOutcome labRun(const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop)
 {
     return c.builtIn() ? solverRun(jobs, c, seed, stop) : externalRun(jobs, c, seed, stop);
+}
+
+RunFunction labRunsOn(const InstanceTables& tables)
+{
+    return [&tables](const Instance& jobs, const Configuration& c, std::uint32_t seed, const StopToken& stop) {
+        return c.builtIn() ? solverRun(jobs, c, seed, stop, tables.tableFor(jobs)) : externalRun(jobs, c, seed, stop);
+    };
 }
 
 Optimum solverOptimum(const Instance& jobs, const StopToken& stop)

@@ -10,7 +10,7 @@
 namespace learnsched {
 
 ComputeResult computeOn(ProblemState& s, RandomStream& random, const MillisecondClock& clock, CommandOutput& out,
-                        const GeneticParts& parts, const PopulationObserver& observe)
+                        const GeneticParts& parts, const PopulationObserver& observe, const CostTable* built)
 {
     // Refused run parameters change nothing: no reset, no result. Every
     // check of a run's inputs belongs here, before anything is written or
@@ -28,9 +28,10 @@ ComputeResult computeOn(ProblemState& s, RandomStream& random, const Millisecond
 
     // Where no evaluation can report or raise, every evaluation of the run
     // and of the descent is a table look-up per slot, bit for bit the same.
-    const std::optional<CostTable> table =
-        parts.evaluation == Part::Fast ? CostTable::build(s, *parts.kernels) : std::nullopt;
-    const Evaluator evaluate(s, table ? &*table : nullptr, reports.reporter());
+    const bool fast = parts.evaluation == Part::Fast;
+    const bool reuse = fast && built && built->builtFor(s, *parts.kernels);
+    const std::optional<CostTable> table = fast && !reuse ? CostTable::build(s, *parts.kernels) : std::nullopt;
+    const Evaluator evaluate(s, reuse ? built : table ? &*table : nullptr, reports.reporter());
     result.genetic = runGeneticAlgorithm(s, random, clock, evaluate, parts, out, observe);
     out.geneticFound(result.genetic.report);
     result.descent = swapDescent(s, result.genetic.report.handover, out, evaluate);
@@ -47,10 +48,10 @@ EnumerationResult enumerationOn(ProblemState& s, const MillisecondClock& clock, 
 }
 
 ComputeResult computeRun(const Instance& instance, const RunParameters& parameters, RandomStream& random,
-                         CommandOutput& out, const MillisecondClock& clock)
+                         CommandOutput& out, const MillisecondClock& clock, const CostTable* built)
 {
     ProblemState s = stateOf(instance, parameters);
-    return computeOn(s, random, clock, out);
+    return computeOn(s, random, clock, out, GeneticParts::production(), {}, built);
 }
 
 EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out, const MillisecondClock& clock)

@@ -33,9 +33,13 @@ struct ComputeResult {
 // window's command leaves in its session's record (sequences, ratio keys),
 // also when it ends early. The parts' evaluation decides whether the cost
 // table is built (where it applies); the genetic run takes the other parts,
-// and the descent the same evaluation.
+// and the descent the same evaluation. A table built beforehand for the
+// record's jobs (`built`, where CostTable::builtFor says it fits) is used
+// instead of building one: the lab builds one per instance and shares it,
+// read only, among the runs on it.
 ComputeResult computeOn(ProblemState& s, RandomStream& random, const MillisecondClock& clock, CommandOutput& out,
-                        const GeneticParts& parts = GeneticParts::production(), const PopulationObserver& observe = {});
+                        const GeneticParts& parts = GeneticParts::production(), const PopulationObserver& observe = {},
+                        const CostTable* built = nullptr);
 
 // The second "Oblicz" on the record s: the complete enumeration (the fast
 // path where it applies), with each distinct power-function report
@@ -45,9 +49,10 @@ EnumerationResult enumerationOn(ProblemState& s, const MillisecondClock& clock, 
 // The first "Oblicz" on explicit inputs: exactly what the window's command
 // computes and shows on that instance and those parameters from that random
 // state. The stream advances as the window's would; the times are read from
-// the clock given, one of its own by default.
+// the clock given, one of its own by default; `built` as for computeOn.
 ComputeResult computeRun(const Instance& instance, const RunParameters& parameters, RandomStream& random,
-                         CommandOutput& out, const MillisecondClock& clock = MillisecondClock());
+                         CommandOutput& out, const MillisecondClock& clock = MillisecondClock(),
+                         const CostTable* built = nullptr);
 
 // The second "Oblicz" on an explicit instance.
 EnumerationResult enumerationRun(const Instance& instance, CommandOutput& out,

@@ -70,6 +70,17 @@ std::string fastPathObstacle(const ProblemState& s)
 
 bool fastPathsApply(const ProblemState& s) { return fastPathObstacle(s).empty(); }
 
+bool CostTable::builtFor(const ProblemState& s, const Kernels& kernels) const
+{
+    if (&kernels != kernels_ || s.n != n_) return false;
+    for (int j = 0; j < n_; ++j)
+        if (s.e[j] != e_[j] || std::bit_cast<std::uint32_t>(s.a[j]) != std::bit_cast<std::uint32_t>(jobs_.a[j]) ||
+            std::bit_cast<std::uint32_t>(s.b[j]) != std::bit_cast<std::uint32_t>(jobs_.b[j]) ||
+            std::bit_cast<std::uint32_t>(s.L[j]) != std::bit_cast<std::uint32_t>(jobs_.L[j]))
+            return false;
+    return true;
+}
+
 long double CostTable::powerOf(const ProblemState& s, std::int32_t experienceSum, int job)
 {
     // E and L_j widened exactly to double, the power at extended precision.

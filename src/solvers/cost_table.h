@@ -59,6 +59,11 @@ public:
                                           const Kernels& kernels = learnsched::kernels());
 
     const Kernels& kernels() const { return *kernels_; }
+    // Whether the table is the one build(s, kernels) gives: built from the
+    // same first n jobs, to the bit, for the same kernels. A table is never
+    // changed once built, so one built for an instance may serve every run
+    // on it, many at once.
+    bool builtFor(const ProblemState& s, const Kernels& kernels) const;
 
     int jobCount() const { return n_; }
     // n * max e_j: the largest experience sum any sequence of n indices in

@@ -1,10 +1,12 @@
 #include "solvers/run_memory.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdint>
 #include <string_view>
 
 #include "model/errors.h"
@@ -14,25 +16,64 @@
 
 namespace learnsched {
 
+std::optional<std::uint64_t> procBytes(std::string_view text, std::string_view name)
+{
+    // Read as a stream reads an unsigned number after the colon: blanks
+    // skipped, a sign taken (a minus wraps round), digits up to the first
+    // other character, nothing on no digit or on overflow.
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.size() <= name.size() || line.compare(0, name.size(), name) != 0 || line[name.size()] != ':') continue;
+        std::size_t at = name.size() + 1;
+        while (at < line.size() && std::string_view(" \t\v\f\r").find(line[at]) != std::string_view::npos) ++at;
+        bool negative = false;
+        if (at < line.size() && (line[at] == '+' || line[at] == '-')) negative = line[at++] == '-';
+        if (at >= line.size() || line[at] < '0' || line[at] > '9') return std::nullopt;
+        std::uint64_t kilobytes = 0;
+        for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+            const auto digit = static_cast<std::uint64_t>(line[at] - '0');
+            if (kilobytes > (UINT64_MAX - digit) / 10) return std::nullopt;
+            kilobytes = kilobytes * 10 + digit;
+        }
+        if (negative) kilobytes = 0 - kilobytes;
+        return kilobytes * 1024;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // The texts the run writes, the descent's sequences, the cost table's copy
 // of the instance: far below this.
 constexpr std::uint64_t kSmallPieces = std::uint64_t{1} << 20;
 
-// A "Name:   1234 kB" line of a /proc file, in bytes.
+// A small file of /proc, read whole up to a bound (they hold a few
+// kilobytes); empty when it cannot be read. Plain reads, not a stream: the
+// first stream of a process sets up its locale machinery, most of a
+// millisecond in a process that has used no stream before.
+std::string procText(const char* path)
+{
+    constexpr std::size_t kBound = 1 << 16;
+    std::string text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    while (text.size() < kBound) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 std::optional<std::uint64_t> procKilobytes(const char* path, std::string_view name)
 {
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.compare(0, name.size(), name) != 0 || line.size() <= name.size() || line[name.size()] != ':')
-            continue;
-        std::istringstream fields(line.substr(name.size() + 1));
-        std::uint64_t kilobytes = 0;
-        if (fields >> kilobytes) return kilobytes * 1024;
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return procBytes(procText(path), name);
 }
 
 // What a resource limit leaves beside the part of it in use, or nothing for

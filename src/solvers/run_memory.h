@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/problem_state.h"
 
@@ -33,6 +34,10 @@ RunMemory runMemoryNeed(const ProblemState& s);
 // and the machine's available memory plus free swap. Nothing when none of
 // them is known (no /proc, no limit).
 std::optional<std::uint64_t> memoryAvailable();
+// The value of the line "Name:   1234 kB" of a /proc text such as
+// /proc/meminfo, in bytes; nothing when no line has that name or its value
+// is not a number.
+std::optional<std::uint64_t> procBytes(std::string_view text, std::string_view name);
 
 // Refuses, by throwing learnsched::Error with a message that names the
 // population, the bytes needed and available and what to change, a run on

@@ -11,6 +11,7 @@
 
 #include "fake_run.h"
 #include "lab/runner.h"
+#include "lab/solver_run.h"
 #include "lab/store.h"
 #include "temp_dir.h"
 
@@ -132,6 +133,55 @@ TEST(Runner, ResultsIndependentOfJobsAndShardsAndMergeJoinsThem)
     EXPECT_THROW(mergeStores(dir / "merged.sqlite", {dir / "missing.sqlite"}), Error);
     EXPECT_EQ(contentOf(dir / "merged.sqlite"), reference);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.sqlite"));
+}
+
+// ctest-labels: threads
+TEST(Runner, RunsSharingTheirInstancesTablesStoreWhatRunsOnTablesOfTheirOwnStore)
+{
+    TempDir dir;
+    const char* const design = R"([experiment]
+name = "tables"
+seed = 5
+replications = 3
+
+[[instances]]
+count = 3
+n = 20
+preset = 1
+seed = 7
+
+[[instances]]
+count = 2
+n = 9
+preset = 2
+seed = 8
+
+[parameters]
+los = [200, 600]
+prodzicielska = [20, 40]
+lpokolen = [3]
+pmutacji = [100]
+)";
+    const Experiment ex = parseExperiment(design, "tables.toml", ".");
+    {
+        Store own(dir / "own.sqlite", Store::Mode::Write);
+        EXPECT_EQ(runExperiment(ex, "tables.toml", own, labRun, solverOptimum, quiet(1)).completed, 60);
+    }
+    {
+        const InstanceTables tables(ex.instances);
+        Store shared(dir / "shared.sqlite", Store::Mode::Write);
+        EXPECT_EQ(runExperiment(ex, "tables.toml", shared, labRunsOn(tables), solverOptimum, quiet(3)).completed, 60);
+        // One table per instance, the same for every run on it; none for
+        // jobs that are not the experiment's own object.
+        const CostTable* first = tables.tableFor(ex.instances[1].jobs);
+        EXPECT_NE(first, nullptr);
+        EXPECT_EQ(tables.tableFor(ex.instances[1].jobs), first);
+        EXPECT_NE(tables.tableFor(ex.instances[4].jobs), first);
+        const Instance copy = ex.instances[1].jobs;
+        EXPECT_EQ(tables.tableFor(copy), nullptr);
+    }
+    const Store own(dir / "own.sqlite", Store::Mode::Read), shared(dir / "shared.sqlite", Store::Mode::Read);
+    EXPECT_EQ(storeDifference(own, shared), "");
 }
 
 // ctest-labels: threads

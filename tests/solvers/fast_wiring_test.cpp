@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <optional>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -35,7 +37,7 @@ bool sameRecords(const std::vector<Individual>& x, const std::vector<Individual>
 // The one production pipeline, with the fast parts or with the reference
 // parts, on the instance from the start state; the final population kept.
 std::vector<Individual> runPipeline(const ProblemState& instance, GeneticParts parts, ComputeResult* result,
-                                    std::uint32_t* randomAfter)
+                                    std::uint32_t* randomAfter, const CostTable* built = nullptr)
 {
     ProblemState s = instance;
     RandomStream random;
@@ -43,7 +45,7 @@ std::vector<Individual> runPipeline(const ProblemState& instance, GeneticParts p
     std::vector<Individual> population;
     *result = computeOn(s, random, MillisecondClock(), out, parts, [&](std::int32_t generation, std::span<const Individual> records) {
         if (generation == s.generationCount) population.assign(records.begin(), records.end());
-    });
+    }, built);
     *randomAfter = random.state();
     return population;
 }
@@ -80,6 +82,60 @@ TEST_F(FastWiring, GeneticRunAndDescentMatchTheLiteralPieces)
         }
     }
     EXPECT_GE(compared, 25);
+}
+
+// The lab hands every run on an instance the one table built for it; a
+// table built for other jobs, one bit apart, must not be taken.
+TEST_F(FastWiring, ATableBuiltBeforehandServesOnlyTheJobsItWasBuiltFor)
+{
+    std::mt19937 g(13);
+    int compared = 0;
+    for (Kind kind : allKinds()) {
+        ProblemState instance = makeInstance(kind, 20, g);
+        instance.populationSize = 300;
+        instance.parentPoolSize = 60;
+        instance.generationCount = 4;
+        instance.pmxStart = 9;
+        instance.pmxEnd = 11;
+        instance.mutationThreshold = 100;
+        if (!fastPathsApply(instance)) continue;
+        const std::optional<CostTable> own = CostTable::build(instance);
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(own->builtFor(instance, kernels()));
+        for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx2, SimdLevel::Avx512}) {
+            if (!simdLevelSupported(level)) continue;
+            EXPECT_EQ(own->builtFor(instance, kernelsOf(level)), &kernelsOf(level) == &kernels()) << simdLevelName(level);
+        }
+        auto nextUp = [](float x) { return std::nextafter(x, 1e30f); };
+        const std::vector<std::pair<const char*, ProblemState>> others = [&] {
+            std::vector<std::pair<const char*, ProblemState>> o(5, {"", instance});
+            o[0].first = "a", o[0].second.a[7] = nextUp(instance.a[7]);
+            o[1].first = "b", o[1].second.b[19] = nextUp(instance.b[19]);
+            o[2].first = "L", o[2].second.L[0] = nextUp(instance.L[0]);
+            o[3].first = "e", o[3].second.e[3] = instance.e[3] + 1;
+            o[4].first = "n", o[4].second.n = 19;
+            return o;
+        }();
+        ComputeResult ownRun;
+        std::uint32_t ownState = 0;
+        const auto withOwn = runPipeline(instance, GeneticParts::production(), &ownRun, &ownState);
+        for (const auto& [field, other] : others) {
+            const std::optional<CostTable> foreign = CostTable::build(other);
+            ASSERT_TRUE(foreign) << field;
+            EXPECT_FALSE(foreign->builtFor(instance, kernels())) << field;
+            for (const CostTable* built : {&*own, &*foreign}) {
+                ComputeResult run;
+                std::uint32_t state = 1;
+                const auto population = runPipeline(instance, GeneticParts::production(), &run, &state, built);
+                EXPECT_EQ(state, ownState);
+                EXPECT_TRUE(sameRecords(population, withOwn, 20)) << kindName(kind) << " " << field;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(run.descent.value), std::bit_cast<std::uint32_t>(ownRun.descent.value));
+                EXPECT_EQ(firstN(run.descent.seq, 20), firstN(ownRun.descent.seq, 20));
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GE(compared, 20);
 }
 
 TEST_F(FastWiring, EnumerationCommandTakesTheFastPathWithTheSameResult)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,33 @@ TEST_F(SolverTest, SorterStorageIsHadUpFrontAndMatchesItsCount)
         for (std::int32_t k = 1; k < records; ++k)
             ASSERT_LE(population[static_cast<std::size_t>(k - 1)].cmax, population[static_cast<std::size_t>(k)].cmax);
     }
+}
+
+// The lines of /proc/meminfo and /proc/self/status, read as a stream reads
+// the number after the colon.
+TEST(MemoryAvailable, ProcLinesAreReadByTheirWholeName)
+{
+    const std::string meminfo =
+        "MemTotal:       32768000 kB\nMemAvailableX:  1 kB\nMemAvailable:\t 23681640 kB\nSwapFree:              0 kB\n"
+        "Odd: kB\nHuge: 18014398509481983 kB\nTooHuge: 18446744073709551616 kB\nSigned: +7 kB\nLast:5";
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> bytes;
+    };
+    const Case cases[] = {
+        {"MemAvailable", 23681640ull * 1024},  // not the line whose name only begins with it
+        {"MemTotal", 32768000ull * 1024},
+        {"SwapFree", 0},
+        {"Huge", 18014398509481983ull * 1024},
+        {"Signed", 7 * 1024},
+        {"Last", 5 * 1024},  // the last line, without its line end
+        {"Odd", std::nullopt},
+        {"TooHuge", std::nullopt},
+        {"Mem", std::nullopt},
+        {"VmSize", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(procBytes(meminfo, c.name), c.bytes) << c.name;
+    EXPECT_EQ(procBytes("", "MemAvailable"), std::nullopt);
 }
 
 // The message names the population, what is needed and available, and the

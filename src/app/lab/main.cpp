@@ -94,7 +94,8 @@ int cmdRun(const std::vector<std::string>& args)
     stopOnSignals();
     const Experiment ex = loadExperiment(path);
     Store store(p.value("db"), Store::Mode::Write);
-    const auto sum = runExperiment(ex, path, store, labRun, solverOptimum, opt);
+    const InstanceTables tables(ex.instances);
+    const auto sum = runExperiment(ex, path, store, labRunsOn(tables), solverOptimum, opt);
     const std::string notOk = sum.notOk ? ", w tym nie ok: " + std::to_string(sum.notOk) + " (zob. report)" : "";
     if (sum.failureLimit) {
         // "po 2 przebiegach" would need the locative of countText's words:
