@@ -277,7 +277,7 @@ TEST_F(LabApp, AStopSignalKeepsTheFinishedRunsAndTheSameCommandCompletesThem)
     std::ofstream(path("long.toml")) << R"([experiment]
 name = "long"
 seed = 99
-replications = 20
+replications = 40
 
 [[instances]]
 count = 4
@@ -315,7 +315,7 @@ lpokolen = [1000]
             Store s(db, Store::Mode::Read);
             stored = s.runs().size();
         }
-        ASSERT_LT(stored, 80u) << "the experiment ended before the signal";
+        ASSERT_LT(stored, 160u) << "the experiment ended before the signal";
         const std::string kept = ", już w bazie: " + std::to_string(stored);
         EXPECT_NE(read(err).find("wykonano i zapisano " + countText(static_cast<long long>(stored), "przebieg",
                                                                       "przebiegi", "przebiegów")),
@@ -325,12 +325,12 @@ lpokolen = [1000]
         Result r = lab("run long.toml --quiet --jobs 2 --db " + db);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.err.find("gotowe: wykonano " +
-                             countText(static_cast<long long>(80 - stored), "przebieg", "przebiegi", "przebiegów") +
+                             countText(static_cast<long long>(160 - stored), "przebieg", "przebiegi", "przebiegów") +
                              kept),
                   std::string::npos)
             << r.err;
         Store s(db, Store::Mode::Read);
-        EXPECT_EQ(s.runs().size(), 80u);
+        EXPECT_EQ(s.runs().size(), 160u);
     }
 
     const int rc = std::system(("cd " + dir_.string() + " && " + LEARNSCHED_LAB + " check long.toml >/dev/full 2>" +

@@ -666,10 +666,12 @@ DETACH p;
 TEST(StoreFromSomeoneElse, OneWriterAtATimeAndReadersMeanwhile)
 {
     Scratch dir;
-    // Runs of a fraction of a second each, far more than the test waits for.
-    writeBytes(dir / "long.toml", "[experiment]\nname = \"long\"\nseed = 5\nreplications = 100\n"
+    // 2000 runs of about 15 ms each here, half a minute in all, far
+    // more than the test waits for (it ends the writer once it has seen it
+    // write and the others refused).
+    writeBytes(dir / "long.toml", "[experiment]\nname = \"long\"\nseed = 5\nreplications = 1000\n"
                                   "[[instances]]\ncount = 2\nn = 12\npreset = 2\nseed = 3\n"
-                                  "[parameters]\nlos = [2000]\nprodzicielska = [200]\nlpokolen = [40]\n");
+                                  "[parameters]\nlos = [2000]\nprodzicielska = [200]\nlpokolen = [1000]\n");
     Child writer(labArgs({"run", "long.toml", "--db", "busy.sqlite", "--jobs", "1", "--quiet"}), dir.path());
     // Once runs are stored the writer is surely past its start.
     std::size_t stored = 0;
