@@ -262,13 +262,13 @@ private:
 
     void latexTable(const Table& t, const std::vector<std::vector<std::vector<bool>>>& marked)
     {
-        std::string spec;
-        for (const auto& col : t.columns) spec += col.right ? "r" : "l";
+        std::string columnAlignment;
+        for (const auto& col : t.columns) columnAlignment += col.right ? "r" : "l";
         // A table wider than the text is scaled down to its width rather
         // than running off the page; a narrower one keeps its size.
         out_ += "\\begin{table}[ht]\n\\centering\n\\small\n";
         out_ += "\\resizebox{\\ifdim\\width>\\linewidth\\linewidth\\else\\width\\fi}{!}{%\n";
-        out_ += "\\begin{tabular}{" + spec + "}\n\\toprule\n";
+        out_ += "\\begin{tabular}{" + columnAlignment + "}\n\\toprule\n";
         std::string head;
         for (std::size_t c = 0; c < t.columns.size(); ++c) head += (c ? " & " : "") + latex(t.columns[c].title);
         out_ += head + " \\\\\n\\midrule\n";

@@ -267,7 +267,7 @@ std::pair<QString, QString> splitName(const QString& s)
 
 }  // namespace
 
-FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XAxisSpec& x, const QString& yTitle,
+FrameLayout drawFrames(Canvas& c, const std::vector<Panel>& panels, const XAxisSpec& x, const QString& yTitle,
                        bool yLog, const std::vector<LegendEntry>& legend, const QString& legendTitle)
 {
     FrameLayout out;
@@ -306,19 +306,19 @@ FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XA
     const double between = c.pt(5);
     const double xTitle = x.title.isEmpty() ? 0 : line + gap;
 
-    auto yScale = [&](const PanelSpec& p, double length) {
+    auto yScale = [&](const Panel& p, double length) {
         const int maxTicks = std::clamp(static_cast<int>(length / (line * 2.0)) + 1, 2, 8);
         return numericScale(p.yLo, p.yHi, yLog, maxTicks);
     };
     // Shared: the union of the panels' ranges.
-    std::vector<PanelSpec> spec = panels;
+    std::vector<Panel> shown = panels;
     if (c.options().y == YAxes::Shared) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (const auto& p : spec) {
+        for (const auto& p : shown) {
             lo = std::min(lo, p.yLo);
             hi = std::max(hi, p.yHi);
         }
-        for (auto& p : spec) {
+        for (auto& p : shown) {
             p.yLo = lo;
             p.yHi = hi;
         }
@@ -335,7 +335,7 @@ FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XA
     for (int pass = 0; pass < 3; ++pass) {
         double yLabelWidth = 0;
         for (std::size_t i = 0; i < k; ++i) {
-            ys[i] = yScale(spec[i], panelHeight);
+            ys[i] = yScale(shown[i], panelHeight);
             for (double v : ys[i].ticks.values) yLabelWidth = std::max(yLabelWidth, c.textWidth(ys[i].text(v)));
         }
         left = margin + line + gap + yLabelWidth + gap + tick;
@@ -381,11 +381,11 @@ FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XA
         bottom = margin + legendHeight + xTitle + xLabels;
         if (c.options().heightMm <= 0) {
             panelHeight = openPanelHeight(c, k);
-            c.setHeight(margin + (spec.front().strip.isEmpty() ? line / 2 : 0) + strips + panelHeight * static_cast<double>(k) + counts * static_cast<double>(k) +
+            c.setHeight(margin + (shown.front().strip.isEmpty() ? line / 2 : 0) + strips + panelHeight * static_cast<double>(k) + counts * static_cast<double>(k) +
                         between * static_cast<double>(k - 1) + bottom);
             continue;
         }
-        panelHeight = std::max(c.pt(20), (c.height() - margin - (spec.front().strip.isEmpty() ? line / 2 : 0) - bottom - strips - counts * static_cast<double>(k) -
+        panelHeight = std::max(c.pt(20), (c.height() - margin - (shown.front().strip.isEmpty() ? line / 2 : 0) - bottom - strips - counts * static_cast<double>(k) -
                                           between * static_cast<double>(k - 1)) /
                                              static_cast<double>(k));
     }
@@ -394,11 +394,11 @@ FrameLayout drawFrames(Canvas& c, const std::vector<PanelSpec>& panels, const XA
 
     // Panels from the top; without a strip, room for half of the top tick's
     // label above the frame.
-    double y = margin + (spec.front().strip.isEmpty() ? line / 2 : 0);
+    double y = margin + (shown.front().strip.isEmpty() ? line / 2 : 0);
     for (std::size_t i = 0; i < k; ++i) {
-        if (!spec[i].strip.isEmpty()) {
+        if (!shown[i].strip.isEmpty()) {
             c.scene()->addRect(QRectF(left, y, right - left, stripHeight), QPen(Qt::NoPen), QBrush(kStrip));
-            c.text(spec[i].strip, QPointF((left + right) / 2, y + stripHeight / 2), Qt::AlignCenter);
+            c.text(shown[i].strip, QPointF((left + right) / 2, y + stripHeight / 2), Qt::AlignCenter);
             y += stripHeight;
         }
         PanelLayout p;

@@ -113,7 +113,7 @@ struct LegendEntry {
 // Panels stacked one above the other, sharing the x axis; each with its
 // own y scale (free) or the same (shared), an optional strip title
 // ("n = 10") and an optional row of small text under its axis.
-struct PanelSpec {
+struct Panel {
     QString strip;
     double yLo = 0, yHi = 1;
 };
@@ -145,7 +145,7 @@ double openPanelHeight(const Canvas& canvas, std::size_t panels);
 // legend; the figure draws its content into the returned panels. With the
 // height left open, the panels get openPanelHeight and the canvas the
 // height they need.
-FrameLayout drawFrames(Canvas& canvas, const std::vector<PanelSpec>& panels, const XAxisSpec& x, const QString& yTitle,
+FrameLayout drawFrames(Canvas& canvas, const std::vector<Panel>& panels, const XAxisSpec& x, const QString& yTitle,
                        bool yLog, const std::vector<LegendEntry>& legend, const QString& legendTitle = {});
 
 // The data's groups as panels: one per n or every n together.

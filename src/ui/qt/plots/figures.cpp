@@ -98,9 +98,9 @@ Figure rpdBoxPlot(const lab::PlotData& data, const PlotOptions& o)
     const Names names = namesOf(data, all);
 
     std::vector<std::vector<lab::BoxSummary>> boxes;
-    std::vector<PanelSpec> panels;
+    std::vector<Panel> panels;
     for (const auto* g : groups) {
-        PanelSpec p;
+        Panel p;
         p.strip = stripText(*g, groups.size());
         double lo = kInf, hi = -kInf;
         boxes.emplace_back();
@@ -200,10 +200,10 @@ Figure progressPlot(const lab::PlotData& data, const PlotOptions& o, bool byTime
     if (logX) xLo = minPositive;
     else xLo = std::min(xLo, 0.0);
 
-    std::vector<PanelSpec> panels;
+    std::vector<Panel> panels;
     std::vector<bool> bands, count1;
     for (const auto* g : groups) {
-        PanelSpec p;
+        Panel p;
         p.strip = stripText(*g, groups.size());
         std::size_t count = 0;
         for (const auto& s : g->series) count += has(s);
@@ -352,7 +352,7 @@ Figure ecdfPlot(const lab::PlotData& data, const PlotOptions& o)
     // At most four decades below the largest value: the values of runs
     // that missed C* by a rounding of single precision would stretch it.
     if (logX) minPositive = std::max(minPositive, std::pow(10.0, std::floor(std::log10(hi)) - 4));
-    std::vector<PanelSpec> panels;
+    std::vector<Panel> panels;
     for (const auto* g : groups) panels.push_back({stripText(*g, groups.size()), 0, 1});
     XAxisSpec x;
     x.lo = logX ? minPositive : std::min(lo, 0.0);
