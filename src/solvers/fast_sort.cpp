@@ -44,8 +44,8 @@ std::size_t levelEntries(std::int32_t count, int* levels = nullptr, std::int64_t
 void FastPopulationSorter::reserve(std::int32_t count)
 {
     if (count <= 0) return;
-    values_.reserve(levelEntries(count));
-    positions_.reserve(2 * static_cast<std::size_t>(count));
+    values_.ensure(levelEntries(count));
+    positions_.ensure(2 * static_cast<std::size_t>(count));
 }
 
 std::size_t FastPopulationSorter::storageBytes(std::int32_t count)
@@ -61,8 +61,8 @@ void FastPopulationSorter::build(const Individual* population, std::int32_t lo, 
     if (levels_ > kMaxLevels) throw std::length_error("FastPopulationSorter: too many records");
     // (Reserved storage: the first writing touches its pages, so a cancel
     // is heard every 2^16 entries.)
-    values_.resize(entries);
-    positions_.resize(2 * static_cast<std::size_t>(count_));
+    values_.ensure(entries);
+    positions_.ensure(2 * static_cast<std::size_t>(count_));
     float* key = keys();
     std::int32_t* origin = origins();
     for (std::int32_t k = 0; k < count_; ++k) {

@@ -33,10 +33,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "model/problem_state.h"
 #include "solvers/kernels.h"
+#include "solvers/large_buffer.h"
 #include "solvers/progress_gate.h"
 
 namespace learnsched {
@@ -73,10 +73,10 @@ private:
     // Level 0 holds the cmax values (then +infinity up to a multiple of 16),
     // level k + 1 the minimum of each 16 entries of level k; the last level
     // is one group of 16.
-    std::vector<float> values_;
+    LargeBuffer<float> values_;
     // The record's starting position for each cmax value, then the scanned
     // positions that received a record in the current partition.
-    std::vector<std::int32_t> positions_;
+    LargeBuffer<std::int32_t> positions_;
     std::int32_t count_ = 0;
     int levels_ = 0;
     std::int64_t levelStart_[kMaxLevels] = {};

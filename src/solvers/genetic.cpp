@@ -14,6 +14,7 @@
 #include "model/random_source.h"
 #include "solvers/fast_crossover.h"
 #include "solvers/fast_walk.h"
+#include "solvers/large_buffer.h"
 #include "solvers/run_memory.h"
 
 namespace learnsched {
@@ -97,7 +98,7 @@ Population::Population(std::int32_t size)
     if (size > 0) {
         // Raw storage: a huge request is refused here and touches no page;
         // buildInitialPopulation writes every record before anything reads it.
-        void* storage = std::malloc(sizeof(Individual) * static_cast<std::size_t>(size));
+        void* storage = allocateLarge(sizeof(Individual) * static_cast<std::size_t>(size));
         if (storage == nullptr)
             throw Error(runAllocationRefusal(size, sizeof(Individual) * static_cast<std::uint64_t>(size)));
         records_ = static_cast<Individual*>(storage);
@@ -105,7 +106,7 @@ Population::Population(std::int32_t size)
     }
 }
 
-Population::~Population() { std::free(records_); }
+Population::~Population() { releaseLarge(records_, sizeof(Individual) * static_cast<std::size_t>(size_)); }
 
 std::size_t geneticRunBytes(std::int32_t populationSize, std::int32_t generationCount)
 {

@@ -1,13 +1,17 @@
-// Uninitialised storage for the large per-set arrays of the enumeration.
+// Uninitialised storage for the large arrays of a run: the enumeration's
+// per-set arrays, the genetic algorithm's population and its sorter's
+// compact copy.
 //
 // A request of at least 2 MiB is aligned to 2 MiB and, on Linux, offered to
-// the kernel for huge pages, so that touching a 4 MiB array costs two page
-// faults instead of a thousand. Nothing is written on allocation: every
-// user writes each element before reading it. One buffer per call, owned
-// by its caller: nothing is shared between runs or threads.
+// the kernel for huge pages, so that touching a 24 MiB population costs a
+// dozen page faults instead of six thousand (each fault of a 4 KiB page
+// costs microseconds, more under virtualisation). Nothing is written on
+// allocation: every user writes each element before reading it. Each buffer
+// is owned by its caller: nothing is shared between runs or threads.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -17,25 +21,62 @@
 
 namespace learnsched {
 
+inline constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// `bytes` of storage as above, or nullptr when it cannot be had; given back
+// with releaseLarge(data, bytes). Large requests are mapped directly rather
+// than taken from the heap: a heap block freed and taken again would come
+// back trimmed, in small pages.
+inline void* allocateLarge(std::size_t bytes)
+{
+    if (bytes < kLargePage) return std::malloc(bytes > 0 ? bytes : 1);
+    if (bytes > ~std::size_t{0} / 2) return nullptr;
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+#if defined(__linux__)
+    // Mapped with a huge page's room to spare, then cut to the aligned part.
+    void* mapped = mmap(nullptr, rounded + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto base = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t start = (base + kLargePage - 1) & ~static_cast<std::uintptr_t>(kLargePage - 1);
+    if (start > base) munmap(mapped, start - base);
+    if (start + rounded < base + rounded + kLargePage)
+        munmap(reinterpret_cast<void*>(start + rounded), base + rounded + kLargePage - (start + rounded));
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void*>(start), rounded, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(start);
+#else
+    return std::aligned_alloc(kLargePage, rounded);
+#endif
+}
+
+inline void releaseLarge(void* data, std::size_t bytes) noexcept
+{
+    if (!data) return;
+#if defined(__linux__)
+    if (bytes >= kLargePage) {
+        munmap(data, (bytes + kLargePage - 1) / kLargePage * kLargePage);
+        return;
+    }
+#endif
+    (void)bytes;
+    std::free(data);
+}
+
 template <typename T>
 class LargeBuffer {
 public:
+    LargeBuffer() = default;
     explicit LargeBuffer(std::size_t count) : count_(count)
     {
-        constexpr std::size_t kHuge = std::size_t{2} << 20;
+        if (count > ~std::size_t{0} / sizeof(T)) throw std::bad_alloc();
+        // Below a huge page from the ordinary allocator, as a vector's would be.
         const std::size_t bytes = count * sizeof(T);
-        if (bytes >= kHuge) {
-            const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-            data_ = static_cast<T*>(std::aligned_alloc(kHuge, rounded));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-            if (data_) madvise(data_, rounded, MADV_HUGEPAGE);
-#endif
-        } else {
-            data_ = static_cast<T*>(std::malloc(bytes > 0 ? bytes : 1));
-        }
+        data_ = static_cast<T*>(bytes < kLargePage ? ::operator new(bytes > 0 ? bytes : 1, std::nothrow)
+                                                   : allocateLarge(bytes));
         if (!data_) throw std::bad_alloc();
     }
-    ~LargeBuffer() { std::free(data_); }
+    ~LargeBuffer() { release(); }
     LargeBuffer(const LargeBuffer&) = delete;
     LargeBuffer& operator=(const LargeBuffer&) = delete;
     LargeBuffer(LargeBuffer&& other) noexcept : data_(other.data_), count_(other.count_)
@@ -43,12 +84,38 @@ public:
         other.data_ = nullptr;
         other.count_ = 0;
     }
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            data_ = other.data_;
+            count_ = other.count_;
+            other.data_ = nullptr;
+            other.count_ = 0;
+        }
+        return *this;
+    }
 
+    // At least `count` elements, the earlier ones not kept.
+    void ensure(std::size_t count)
+    {
+        if (count > count_) *this = LargeBuffer(count);
+    }
+
+    T* data() { return data_; }
     T& operator[](std::size_t k) { return data_[k]; }
     const T& operator[](std::size_t k) const { return data_[k]; }
     std::size_t size() const { return count_; }
 
 private:
+    void release() noexcept
+    {
+        if (count_ * sizeof(T) < kLargePage)
+            ::operator delete(data_);
+        else
+            releaseLarge(data_, count_ * sizeof(T));
+    }
+
     T* data_ = nullptr;
     std::size_t count_ = 0;
 };
