@@ -51,7 +51,8 @@ void FastPopulationSorter::reserve(std::int32_t count)
 std::size_t FastPopulationSorter::storageBytes(std::int32_t count)
 {
     if (count <= 0) return 0;
-    return levelEntries(count) * sizeof(float) + 2 * static_cast<std::size_t>(count) * sizeof(std::int32_t);
+    return largeAllocationBytes(levelEntries(count) * sizeof(float)) +
+           largeAllocationBytes(2 * static_cast<std::size_t>(count) * sizeof(std::int32_t));
 }
 
 void FastPopulationSorter::build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll)

@@ -112,7 +112,7 @@ std::size_t geneticRunBytes(std::int32_t populationSize, std::int32_t generation
 {
     const std::size_t records = populationSize > 0 ? static_cast<std::size_t>(populationSize) : 0;
     const std::size_t points = generationCount >= 0 ? static_cast<std::size_t>(generationCount) + 1 : 1;
-    return records * sizeof(Individual) + FastPopulationSorter::storageBytes(populationSize) +
+    return largeAllocationBytes(records * sizeof(Individual)) + FastPopulationSorter::storageBytes(populationSize) +
            points * sizeof(TracePoint);
 }
 

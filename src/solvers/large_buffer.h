@@ -25,29 +25,33 @@ inline constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 // `bytes` of storage as above, or nullptr when it cannot be had; given back
 // with releaseLarge(data, bytes). Large requests are mapped directly rather
-// than taken from the heap: a heap block freed and taken again would come
-// back trimmed, in small pages.
+// than taken from the heap (a heap block freed and taken again would come
+// back trimmed, in small pages), in whole huge pages, which the kernel
+// places on a huge page's boundary. Where it does not, the huge pages cover
+// the aligned part and the ends are touched in small pages.
 inline void* allocateLarge(std::size_t bytes)
 {
     if (bytes < kLargePage) return std::malloc(bytes > 0 ? bytes : 1);
     if (bytes > ~std::size_t{0} / 2) return nullptr;
     const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
 #if defined(__linux__)
-    // Mapped with a huge page's room to spare, then cut to the aligned part.
-    void* mapped = mmap(nullptr, rounded + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
-    const auto base = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t start = (base + kLargePage - 1) & ~static_cast<std::uintptr_t>(kLargePage - 1);
-    if (start > base) munmap(mapped, start - base);
-    if (start + rounded < base + rounded + kLargePage)
-        munmap(reinterpret_cast<void*>(start + rounded), base + rounded + kLargePage - (start + rounded));
 #if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void*>(start), rounded, MADV_HUGEPAGE);
+    madvise(mapped, rounded, MADV_HUGEPAGE);
 #endif
-    return reinterpret_cast<void*>(start);
+    return mapped;
 #else
     return std::aligned_alloc(kLargePage, rounded);
 #endif
+}
+
+// The memory allocateLarge(bytes) takes: a large request in whole huge
+// pages, every one of which is touched when its first byte is.
+inline std::uint64_t largeAllocationBytes(std::uint64_t bytes)
+{
+    if (bytes < kLargePage) return bytes;
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
 }
 
 inline void releaseLarge(void* data, std::size_t bytes) noexcept

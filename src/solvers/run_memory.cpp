@@ -11,6 +11,7 @@
 
 #include "model/errors.h"
 #include "solvers/cost_table.h"
+#include "solvers/large_buffer.h"
 #include "solvers/fast_sort.h"
 #include "solvers/genetic.h"
 
@@ -139,7 +140,7 @@ RunMemory runMemoryNeed(std::int32_t populationSize, std::int32_t generationCoun
 {
     RunMemory m;
     const std::int32_t records = std::max<std::int32_t>(populationSize, 0);
-    m.population = static_cast<std::uint64_t>(records) * sizeof(Individual);
+    m.population = largeAllocationBytes(static_cast<std::uint64_t>(records) * sizeof(Individual));
     m.sorter = FastPopulationSorter::storageBytes(records);
     m.trace = (static_cast<std::uint64_t>(std::max<std::int32_t>(generationCount, 0)) + 1) * sizeof(TracePoint);
     m.costTable = costTableBytes;

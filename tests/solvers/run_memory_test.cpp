@@ -100,7 +100,9 @@ TEST_F(SolverTest, RunNeedCountsEveryByteTheRunObtains)
         problem.parentPoolSize = c.pool;
         problem.generationCount = c.generations;
         const RunMemory need = runMemoryNeed(problem);
-        ASSERT_EQ(need.population, 24u * static_cast<std::uint64_t>(c.population));
+        // The records; from 2 MiB on, in whole huge pages of 2 MiB.
+        const std::uint64_t records = 24u * static_cast<std::uint64_t>(c.population), huge = 2u << 20;
+        ASSERT_EQ(need.population, records < huge ? records : (records + huge - 1) / huge * huge);
 
         DiscardOutput out;
         const std::int64_t before = liveBytes;
@@ -110,7 +112,8 @@ TEST_F(SolverTest, RunNeedCountsEveryByteTheRunObtains)
         noteLarge = true;
         (void)computeCommand(session, out);
         noteLarge = false;
-        // The population is raw storage from malloc, beside operator new.
+        // The population is raw storage (from malloc, or mapped on its own
+        // from 2 MiB on), beside operator new.
         const std::uint64_t measured = static_cast<std::uint64_t>(peakBytes - before) + need.population;
 
         EXPECT_LE(measured, need.total()) << "population " << c.population;
@@ -190,25 +193,25 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     const std::uint64_t mib350 = 350ull << 20;
     // 288 MB of records; the sorter's cmax values with the levels above
     // them (12 800 032 floats, 51.2 MB) and two positions per record (96
-    // MB); 21 trace points, the table and 1 MiB of small pieces.
-    ASSERT_EQ(runMemoryNeed(s).total(),
-              288'000'000u + 12'800'032u * 4u + 96'000'000u + 21u * 24u + table + (1u << 20));
+    // MB), each in whole huge pages of 2 MiB (138, 25 and 46 of them); 21
+    // trace points, the table and 1 MiB of small pieces.
+    ASSERT_EQ(runMemoryNeed(s).total(), (138u + 25u + 46u) * (2u << 20) + 21u * 24u + table + (1u << 20));
     const std::string message = refusal(s, mib350);
-    // About 36.3 bytes a record: 350 MiB hold 10 090 525 records and the
-    // rest of the run.
+    // About 36.3 bytes a record, in whole huge pages: 350 MiB hold
+    // 9 961 472 records (their 114 huge pages exactly) and the rest of the run.
     EXPECT_EQ(message,
-              "Populacja 12000000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 436,3 MB, a program "
-              "może dostać 367,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 10090525.");
-    s.populationSize = 10'090'525;
+              "Populacja 12000000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 439,4 MB, a program "
+              "może dostać 367,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 9961472.");
+    s.populationSize = 9'961'472;
     EXPECT_EQ(refusal(s, mib350), "");
-    s.populationSize = 10'090'526;
+    s.populationSize = 9'961'473;
     EXPECT_NE(refusal(s, mib350), "");
 
     // Where the largest population that fits is not above 3 x pool.
     s.populationSize = 100'000;
     s.parentPoolSize = 30'000;
     EXPECT_EQ(refusal(s, 2'000'000),
-              "Populacja 100000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 4,7 MB, a program może "
+              "Populacja 100000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 6,5 MB, a program może "
               "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 26143, a pulę rodzicielską do "
               "najwyżej 8714.");
 
