@@ -1,6 +1,7 @@
 #include "solvers/fast_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,18 @@ constexpr std::int32_t kFan = kSortFan;
 constexpr float kEmpty = std::numeric_limits<float>::infinity();
 // From this many records on, place() gathers instead of following cycles.
 constexpr std::int32_t kGatherFrom = 1 << 16;
+// Up to this many records the sort ranks them first (28 bytes a record).
+constexpr std::int32_t kRankedUpTo = 1 << 16;
+constexpr std::size_t kRankingBytesPerRecord =
+    2 * sizeof(std::uint64_t) + sizeof(float) + sizeof(std::int32_t) + sizeof(float);
+
+// The bits of a cmax that is not a not-a-number, as an unsigned number in
+// the order of the values (-0 just below +0).
+std::uint32_t ordered(float x)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(x);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
 
 std::int64_t roundUp(std::int64_t count) { return (count + kFan - 1) / kFan * kFan; }
 
@@ -46,13 +59,23 @@ void FastPopulationSorter::reserve(std::int32_t count)
     if (count <= 0) return;
     values_.ensure(levelEntries(count));
     positions_.ensure(2 * static_cast<std::size_t>(count));
+    if (count <= kRankedUpTo) {
+        const auto records = static_cast<std::size_t>(count);
+        pairs_.ensure(2 * records);
+        sortedKeys_.ensure(records);
+        ranks_.ensure(records);
+        critical_.ensure(records);
+    }
 }
 
 std::size_t FastPopulationSorter::storageBytes(std::int32_t count)
 {
     if (count <= 0) return 0;
-    return largeAllocationBytes(levelEntries(count) * sizeof(float)) +
-           largeAllocationBytes(2 * static_cast<std::size_t>(count) * sizeof(std::int32_t));
+    const auto records = static_cast<std::size_t>(count);
+    std::size_t bytes = largeAllocationBytes(levelEntries(count) * sizeof(float)) +
+                        largeAllocationBytes(2 * records * sizeof(std::int32_t));
+    if (count <= kRankedUpTo) bytes += kRankingBytesPerRecord * records;
+    return bytes;
 }
 
 void FastPopulationSorter::build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll)
@@ -99,12 +122,84 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
         return;
     }
     build(population, lo, hi, poll);
-    const SortTree tree{keys(), origins(), origins() + count_, count_, levels_, levelStart_, levelSize_};
+    SortTree tree{keys(), origins(), origins() + count_, count_, levels_, levelStart_, levelSize_};
+    if (count_ <= kRankedUpTo) {
+        if (!rank(population, lo, poll)) {
+            place(population, lo, poll);
+            return;
+        }
+        tree.ranks = ranks_.data();
+        tree.sortedKeys = sortedKeys_.data();
+        tree.critical = critical_.data();
+        tree.criticalCount = criticalCount_;
+    }
     static_assert(kSortPollEvery == CancelPoll::kEvery, "the kernel polls as the sorter's own loops do");
     SortPoll kernelPoll{poll.steps(), &poll, [](void* p) { static_cast<const CancelPoll*>(p)->poll(); }};
     if (!kernels_->sort(tree, kernelPoll)) throw std::logic_error("FastPopulationSorter: a node is below its children");
     poll.setSteps(kernelPoll.steps);
     place(population, lo, poll);
+}
+
+bool FastPopulationSorter::rank(const Individual* population, std::int32_t lo, CancelPoll& poll)
+{
+    const auto count = static_cast<std::size_t>(count_);
+    pairs_.ensure(2 * count);
+    sortedKeys_.ensure(count);
+    ranks_.ensure(count);
+    critical_.ensure(count);
+    float* const key = keys();
+    std::int32_t* const origin = origins();
+
+    // A least-significant-digit radix sort of (cmax, position) on the cmax
+    // bits, in three digits of 11, 11 and 10 bits; a digit that all pairs
+    // share is passed over.
+    std::uint64_t* from = pairs_.data();
+    std::uint64_t* to = from + count;
+    constexpr int kDigits = 3;
+    constexpr int kShift[kDigits] = {32, 43, 54};
+    constexpr std::uint32_t kBuckets = 2048;
+    std::uint32_t counts[kDigits][kBuckets] = {};
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t pair = static_cast<std::uint64_t>(ordered(key[k])) << 32 | k;
+        from[k] = pair;
+        for (int d = 0; d < kDigits; ++d) ++counts[d][(pair >> kShift[d]) & (kBuckets - 1)];
+    }
+    for (int d = 0; d < kDigits; ++d) {
+        if (counts[d][(from[0] >> kShift[d]) & (kBuckets - 1)] == count) continue;
+        std::uint32_t start = 0;
+        for (std::uint32_t b = 0; b < kBuckets; ++b) {
+            const std::uint32_t c = counts[d][b];
+            counts[d][b] = start;
+            start += c;
+        }
+        for (std::size_t k = 0; k < count; ++k) to[counts[d][(from[k] >> kShift[d]) & (kBuckets - 1)]++] = from[k];
+        std::swap(from, to);
+    }
+    poll.step(static_cast<std::uint32_t>(count / 4));
+
+    // Ranks, and the values shared by records with different contents
+    // (equal values lie side by side now; -0 and +0 are equal values of
+    // different records).
+    float* const sorted = sortedKeys_.data();
+    std::int32_t* const ranks = ranks_.data();
+    float* const critical = critical_.data();
+    criticalCount_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto at = static_cast<std::int32_t>(from[i] & 0xFFFFFFFFu);
+        sorted[i] = key[at];
+        ranks[at] = static_cast<std::int32_t>(i);
+        if (i == 0 || !(sorted[i] == sorted[i - 1])) continue;
+        const auto before = static_cast<std::int32_t>(from[i - 1] & 0xFFFFFFFFu);
+        if (std::memcmp(&population[lo + at], &population[lo + before], sizeof(Individual)) == 0) continue;
+        if (criticalCount_ == 0 || !(critical[criticalCount_ - 1] == sorted[i])) critical[criticalCount_++] = sorted[i];
+    }
+    poll.step(static_cast<std::uint32_t>(count / 4));
+    if (criticalCount_ > 0) return true;
+    for (std::size_t i = 0; i < count; ++i) {
+        key[i] = sorted[i];
+        origin[i] = static_cast<std::int32_t>(from[i] & 0xFFFFFFFFu);
+    }
+    return false;
 }
 
 void FastPopulationSorter::place(Individual* population, std::int32_t lo, CancelPoll& poll)

@@ -13,6 +13,15 @@
 // into about S log S steps. The arrangement of ties is exactly the
 // quicksort's.
 //
+// Before the exchanges, the records are ranked by cmax (a radix sort) and
+// the cmax values that records with different contents share are noted.
+// A range of the quicksort holds the records whose values lie between two
+// pivots; where none of those values is shared by different records, the
+// range ends in ascending order, its equal values held by records alike to
+// the byte, whatever the exchanges: it is placed by rank at once, and only
+// the ranges around shared values are sorted exchange by exchange. Without
+// any shared value the ascending order is the arrangement.
+//
 // The exchanges are made on a compact copy: the cmax values side by side
 // with each record's starting position. The tree has sixteen children per
 // node, so that a node's children are one cache line, compared with the
@@ -65,6 +74,12 @@ private:
     // Records lo.. of the population to the places the exchanges gave them.
     void place(Individual* population, std::int32_t lo, CancelPoll& poll);
 
+    // The records lo.. in ascending cmax and their ranks (sortedKeys_,
+    // ranks_), and the cmax values shared by records with different
+    // contents (critical_); false when there are none, and then the
+    // ascending order is the arrangement (keys and origins set to it).
+    bool rank(const Individual* population, std::int32_t lo, CancelPoll& poll);
+
     float* keys() { return values_.data(); }
     std::int32_t* origins() { return positions_.data(); }
 
@@ -77,6 +92,13 @@ private:
     // The record's starting position for each cmax value, then the scanned
     // positions that received a record in the current partition.
     LargeBuffer<std::int32_t> positions_;
+    // Up to kRankedUpTo records: the ranking's two buffers of (cmax,
+    // position) pairs, its result, and the critical values.
+    LargeBuffer<std::uint64_t> pairs_;
+    LargeBuffer<float> sortedKeys_;
+    LargeBuffer<std::int32_t> ranks_;
+    LargeBuffer<float> critical_;
+    std::int32_t criticalCount_ = 0;
     std::int32_t count_ = 0;
     int levels_ = 0;
     std::int64_t levelStart_[kMaxLevels] = {};

@@ -36,6 +36,17 @@ struct SortTree {
     int levels = 0;
     const std::int64_t* levelStart = nullptr;
     const std::int64_t* levelSize = nullptr;
+    // Where given (ranks not null): the records' cmax values in ascending
+    // order (sortedKeys), each record's place in that order by its
+    // starting position (ranks), and, ascending, the cmax values that two
+    // records with different contents share (critical). A range that holds
+    // none of the critical values ends in ascending order whatever the
+    // exchanges, since its equal values belong to records alike to the
+    // byte: it is placed by rank at once.
+    const std::int32_t* ranks = nullptr;
+    const float* sortedKeys = nullptr;
+    const float* critical = nullptr;
+    std::int32_t criticalCount = 0;
 };
 
 // The cancel poll: `steps` counts the work; whenever it reaches

@@ -56,6 +56,20 @@ void expectSameArrangement(const std::vector<float>& cmax, std::int32_t lo, std:
     }
 }
 
+// The same for records given whole.
+void expectSameArrangementOf(const std::vector<Individual>& records, const std::string& what)
+{
+    std::vector<Individual> literal = records;
+    sortPopulation(literal, 0, static_cast<std::int32_t>(records.size()) - 1);
+    for (SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx512}) {
+        if (!simdLevelSupported(level)) continue;
+        std::vector<Individual> fast = records;
+        FastPopulationSorter sorter(kernelsOf(level));
+        sorter.sort(fast, 0, static_cast<std::int32_t>(records.size()) - 1);
+        EXPECT_TRUE(sameRecords(literal, fast)) << what << ", " << simdLevelName(level);
+    }
+}
+
 std::vector<float> randomValues(std::mt19937& g, std::size_t count, unsigned distinct)
 {
     std::vector<float> v(count);
@@ -102,6 +116,64 @@ TEST_F(FastSort, SameArrangementAsTheQuicksort)
             if (g() % 2u) x = specials[g() % 5u];
         expectSameArrangement(special, 0, hi, "zeros and infinities" + at);
     }
+}
+
+// Equal values held by records alike to the byte may end in any order;
+// those held by different records end where the exchanges put them. Mixes
+// of both, where whole ranges of the quicksort hold no value of the second
+// kind and others do.
+TEST_F(FastSort, EqualValuesOfRecordsAlikeAndUnlike)
+{
+    std::mt19937 g(2024);
+    // Records whose genes follow their value, except that values whose
+    // index is a multiple of `unlikeEvery` also carry the record's own tag.
+    const auto population = [&](std::size_t size, unsigned distinct, unsigned unlikeEvery, bool nearlySorted) {
+        std::vector<unsigned> index(size);
+        for (unsigned& i : index) i = g() % distinct;
+        if (nearlySorted) {
+            std::sort(index.begin(), index.end());
+            for (std::size_t k = 0; k < size / 10; ++k) index[g() % size] = g() % distinct;
+        }
+        std::vector<Individual> p(size);
+        for (std::size_t k = 0; k < size; ++k) {
+            p[k].cmax = 4000.0f + static_cast<float>(index[k]) * 0.5f;
+            p[k].genes[0] = static_cast<std::int8_t>(index[k] % 100);
+            p[k].genes[1] = static_cast<std::int8_t>(index[k] / 100);
+            if (unlikeEvery > 0 && index[k] % unlikeEvery == 0) {
+                p[k].genes[2] = static_cast<std::int8_t>(1 + (k & 0x3F));
+                p[k].genes[3] = static_cast<std::int8_t>((k >> 6) & 0x7F);
+            }
+        }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::size_t size;
+        unsigned distinct, unlikeEvery;
+        bool nearlySorted;
+    };
+    const Case cases[] = {
+        {"all alike within a value", 3000, 40, 0, false},
+        {"one value in seven unlike", 3000, 200, 7, false},
+        {"one value in ninety unlike", 5000, 900, 90, false},
+        {"every value unlike", 2000, 300, 1, false},
+        {"nearly sorted, one value in fifty unlike", 5000, 1500, 50, true},
+        {"nearly sorted, all alike", 1000, 400, 0, true},
+        {"two values, one unlike", 600, 2, 2, false},
+    };
+    for (const Case& c : cases) expectSameArrangementOf(population(c.size, c.distinct, c.unlikeEvery, c.nearlySorted), c.name);
+
+    // Both zeros are equal values of records that differ in their cmax's
+    // bits, and records alike except for one gene past the first.
+    std::vector<Individual> zeros = population(500, 30, 0, false);
+    for (std::size_t k = 0; k < zeros.size(); k += 3) {
+        zeros[k].cmax = (k % 2) ? 0.0f : -0.0f;
+        zeros[k].genes = Genes{};
+    }
+    expectSameArrangementOf(zeros, "both zeros");
+    std::vector<Individual> lastGene = population(500, 30, 0, false);
+    lastGene[250].genes[19] = 1;
+    expectSameArrangementOf(lastGene, "one record differing in its last gene");
 }
 
 TEST_F(FastSort, OnlyTheRangeIsSorted)
