@@ -19,10 +19,10 @@ constexpr std::int32_t kFan = kSortFan;
 constexpr float kEmpty = std::numeric_limits<float>::infinity();
 // From this many records on, place() gathers instead of following cycles.
 constexpr std::int32_t kGatherFrom = 1 << 16;
-// Up to this many records the sort ranks them first (28 bytes a record).
+// Up to this many records the sort ranks them first (12 bytes a record:
+// the values in order, the ranks and the shared values).
 constexpr std::int32_t kRankedUpTo = 1 << 16;
-constexpr std::size_t kRankingBytesPerRecord =
-    2 * sizeof(std::uint64_t) + sizeof(float) + sizeof(std::int32_t) + sizeof(float);
+constexpr std::size_t kRankingBytesPerRecord = sizeof(float) + sizeof(std::int32_t) + sizeof(float);
 
 // The bits of a cmax that is not a not-a-number, as an unsigned number in
 // the order of the values (-0 just below +0).
@@ -61,7 +61,6 @@ void FastPopulationSorter::reserve(std::int32_t count)
     positions_.ensure(2 * static_cast<std::size_t>(count));
     if (count <= kRankedUpTo) {
         const auto records = static_cast<std::size_t>(count);
-        pairs_.ensure(2 * records);
         sortedKeys_.ensure(records);
         ranks_.ensure(records);
         critical_.ensure(records);
@@ -123,8 +122,15 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
     }
     build(population, lo, hi, poll);
     SortTree tree{keys(), origins(), origins() + count_, count_, levels_, levelStart_, levelSize_};
-    if (count_ <= kRankedUpTo) {
+    // The ranking pays where most records are placed by rank. Where fewer
+    // than a quarter were, the next sorts go without it, for 1, 3, 7, ...
+    // sorts (at most 63), after each of which it is tried again.
+    const bool ranking = count_ <= kRankedUpTo && pausedSorts_ == 0;
+    if (pausedSorts_ > 0) --pausedSorts_;
+    std::int64_t placed = 0;
+    if (ranking) {
         if (!rank(population, lo, poll)) {
+            nextPause_ = 1;
             place(population, lo, poll);
             return;
         }
@@ -132,47 +138,59 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
         tree.sortedKeys = sortedKeys_.data();
         tree.critical = critical_.data();
         tree.criticalCount = criticalCount_;
+        tree.placedByRank = &placed;
     }
     static_assert(kSortPollEvery == CancelPoll::kEvery, "the kernel polls as the sorter's own loops do");
     SortPoll kernelPoll{poll.steps(), &poll, [](void* p) { static_cast<const CancelPoll*>(p)->poll(); }};
     if (!kernels_->sort(tree, kernelPoll)) throw std::logic_error("FastPopulationSorter: a node is below its children");
     poll.setSteps(kernelPoll.steps);
+    if (ranking) {
+        if (4 * placed >= count_) {
+            nextPause_ = 1;
+        } else {
+            pausedSorts_ = nextPause_;
+            nextPause_ = nextPause_ < 32 ? 2 * nextPause_ + 1 : 63;
+        }
+    }
     place(population, lo, poll);
 }
 
 bool FastPopulationSorter::rank(const Individual* population, std::int32_t lo, CancelPoll& poll)
 {
     const auto count = static_cast<std::size_t>(count_);
-    pairs_.ensure(2 * count);
     sortedKeys_.ensure(count);
     ranks_.ensure(count);
     critical_.ensure(count);
     float* const key = keys();
     std::int32_t* const origin = origins();
 
-    // A least-significant-digit radix sort of (cmax, position) on the cmax
-    // bits, in three digits of 11, 11 and 10 bits; a digit that all pairs
-    // share is passed over.
-    std::uint64_t* from = pairs_.data();
-    std::uint64_t* to = from + count;
+    // A least-significant-digit radix sort of the positions by their cmax
+    // bits, in three digits of 11, 11 and 10 bits (a digit that all share
+    // is passed over), between the two halves of the positions' storage:
+    // the origins, which are 0, 1, ... until the exchanges, and the room
+    // for moved positions, unused until then.
+    std::int32_t* from = origin;
+    std::int32_t* to = origin + count;
     constexpr int kDigits = 3;
-    constexpr int kShift[kDigits] = {32, 43, 54};
+    constexpr int kShift[kDigits] = {0, 11, 22};
     constexpr std::uint32_t kBuckets = 2048;
     std::uint32_t counts[kDigits][kBuckets] = {};
     for (std::size_t k = 0; k < count; ++k) {
-        const std::uint64_t pair = static_cast<std::uint64_t>(ordered(key[k])) << 32 | k;
-        from[k] = pair;
-        for (int d = 0; d < kDigits; ++d) ++counts[d][(pair >> kShift[d]) & (kBuckets - 1)];
+        const std::uint32_t bits = ordered(key[k]);
+        for (int d = 0; d < kDigits; ++d) ++counts[d][(bits >> kShift[d]) & (kBuckets - 1)];
     }
     for (int d = 0; d < kDigits; ++d) {
-        if (counts[d][(from[0] >> kShift[d]) & (kBuckets - 1)] == count) continue;
+        if (counts[d][(ordered(key[0]) >> kShift[d]) & (kBuckets - 1)] == count) continue;
         std::uint32_t start = 0;
         for (std::uint32_t b = 0; b < kBuckets; ++b) {
             const std::uint32_t c = counts[d][b];
             counts[d][b] = start;
             start += c;
         }
-        for (std::size_t k = 0; k < count; ++k) to[counts[d][(from[k] >> kShift[d]) & (kBuckets - 1)]++] = from[k];
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::int32_t at = from[k];
+            to[counts[d][(ordered(key[at]) >> kShift[d]) & (kBuckets - 1)]++] = at;
+        }
         std::swap(from, to);
     }
     poll.step(static_cast<std::uint32_t>(count / 4));
@@ -185,21 +203,24 @@ bool FastPopulationSorter::rank(const Individual* population, std::int32_t lo, C
     float* const critical = critical_.data();
     criticalCount_ = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const auto at = static_cast<std::int32_t>(from[i] & 0xFFFFFFFFu);
+        const std::int32_t at = from[i];
         sorted[i] = key[at];
         ranks[at] = static_cast<std::int32_t>(i);
         if (i == 0 || !(sorted[i] == sorted[i - 1])) continue;
-        const auto before = static_cast<std::int32_t>(from[i - 1] & 0xFFFFFFFFu);
+        const std::int32_t before = from[i - 1];
         if (std::memcmp(&population[lo + at], &population[lo + before], sizeof(Individual)) == 0) continue;
         if (criticalCount_ == 0 || !(critical[criticalCount_ - 1] == sorted[i])) critical[criticalCount_++] = sorted[i];
     }
     poll.step(static_cast<std::uint32_t>(count / 4));
-    if (criticalCount_ > 0) return true;
-    for (std::size_t i = 0; i < count; ++i) {
-        key[i] = sorted[i];
-        origin[i] = static_cast<std::int32_t>(from[i] & 0xFFFFFFFFu);
+    if (criticalCount_ == 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            key[i] = sorted[i];
+            origin[i] = from[i];
+        }
+        return false;
     }
-    return false;
+    for (std::size_t k = 0; k < count; ++k) origin[k] = static_cast<std::int32_t>(k);
+    return true;
 }
 
 void FastPopulationSorter::place(Individual* population, std::int32_t lo, CancelPoll& poll)

@@ -92,13 +92,14 @@ private:
     // The record's starting position for each cmax value, then the scanned
     // positions that received a record in the current partition.
     LargeBuffer<std::int32_t> positions_;
-    // Up to kRankedUpTo records: the ranking's two buffers of (cmax,
-    // position) pairs, its result, and the critical values.
-    LargeBuffer<std::uint64_t> pairs_;
+    // Up to kRankedUpTo records: the ranking's result and the critical
+    // values; how many sorts go without it before it is tried again.
     LargeBuffer<float> sortedKeys_;
     LargeBuffer<std::int32_t> ranks_;
     LargeBuffer<float> critical_;
     std::int32_t criticalCount_ = 0;
+    int pausedSorts_ = 0;
+    int nextPause_ = 1;
     std::int32_t count_ = 0;
     int levels_ = 0;
     std::int64_t levelStart_[kMaxLevels] = {};

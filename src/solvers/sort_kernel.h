@@ -47,6 +47,8 @@ struct SortTree {
     const float* sortedKeys = nullptr;
     const float* critical = nullptr;
     std::int32_t criticalCount = 0;
+    // Where given: receives the number of records placed by rank.
+    std::int64_t* placedByRank = nullptr;
 };
 
 // The cancel poll: `steps` counts the work; whenever it reaches
