@@ -74,11 +74,16 @@ public:
     explicit LargeBuffer(std::size_t count) : count_(count)
     {
         if (count > ~std::size_t{0} / sizeof(T)) throw std::bad_alloc();
-        // Below a huge page from the ordinary allocator, as a vector's would be.
+        // Below a huge page from the ordinary allocator, as a vector's would
+        // be (the plain forms of new and delete, which a program that
+        // replaces them replaces first).
         const std::size_t bytes = count * sizeof(T);
-        data_ = static_cast<T*>(bytes < kLargePage ? ::operator new(bytes > 0 ? bytes : 1, std::nothrow)
-                                                   : allocateLarge(bytes));
-        if (!data_) throw std::bad_alloc();
+        if (bytes < kLargePage) {
+            data_ = static_cast<T*>(::operator new(bytes > 0 ? bytes : 1));
+        } else {
+            data_ = static_cast<T*>(allocateLarge(bytes));
+            if (!data_) throw std::bad_alloc();
+        }
     }
     ~LargeBuffer() { release(); }
     LargeBuffer(const LargeBuffer&) = delete;
