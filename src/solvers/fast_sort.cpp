@@ -56,11 +56,15 @@ std::size_t levelEntries(std::int32_t count, int* levels = nullptr, std::int64_t
 
 void FastPopulationSorter::reserve(std::int32_t count)
 {
-    if (count <= 0) return;
+    if (count > 0) ensureStorage(count);
+}
+
+void FastPopulationSorter::ensureStorage(std::int32_t count)
+{
+    const auto records = static_cast<std::size_t>(count);
     values_.ensure(levelEntries(count));
-    positions_.ensure(2 * static_cast<std::size_t>(count));
+    positions_.ensure(2 * records);
     if (count <= kRankedUpTo) {
-        const auto records = static_cast<std::size_t>(count);
         sortedKeys_.ensure(records);
         ranks_.ensure(records);
         critical_.ensure(records);
@@ -80,12 +84,11 @@ std::size_t FastPopulationSorter::storageBytes(std::int32_t count)
 void FastPopulationSorter::build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll)
 {
     count_ = hi - lo + 1;
-    const std::size_t entries = levelEntries(count_, &levels_, levelStart_, levelSize_);
+    levelEntries(count_, &levels_, levelStart_, levelSize_);
     if (levels_ > kMaxLevels) throw std::length_error("FastPopulationSorter: too many records");
     // (Reserved storage: the first writing touches its pages, so a cancel
     // is heard every 2^16 entries.)
-    values_.ensure(entries);
-    positions_.ensure(2 * static_cast<std::size_t>(count_));
+    ensureStorage(count_);
     float* key = keys();
     std::int32_t* origin = origins();
     for (std::int32_t k = 0; k < count_; ++k) {
@@ -158,9 +161,6 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
 bool FastPopulationSorter::rank(const Individual* population, std::int32_t lo, CancelPoll& poll)
 {
     const auto count = static_cast<std::size_t>(count_);
-    sortedKeys_.ensure(count);
-    ranks_.ensure(count);
-    critical_.ensure(count);
     float* const key = keys();
     std::int32_t* const origin = origins();
 

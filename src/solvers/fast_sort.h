@@ -71,6 +71,9 @@ private:
     // Positions below are counted from the first record of the sort. Level
     // 0 of the tree and the origins from records lo..hi.
     void build(const Individual* population, std::int32_t lo, std::int32_t hi, CancelPoll& poll);
+    // The storage for sorting `count` records at once, the earlier contents
+    // not kept.
+    void ensureStorage(std::int32_t count);
     // Records lo.. of the population to the places the exchanges gave them.
     void place(Individual* population, std::int32_t lo, CancelPoll& poll);
 

@@ -23,6 +23,14 @@ namespace learnsched {
 
 inline constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
+// The memory allocateLarge(bytes) takes: a large request in whole huge
+// pages, every one of which is touched when its first byte is.
+inline std::uint64_t largeAllocationBytes(std::uint64_t bytes)
+{
+    if (bytes < kLargePage) return bytes;
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
 // `bytes` of storage as above, or nullptr when it cannot be had; given back
 // with releaseLarge(data, bytes). Large requests are mapped directly rather
 // than taken from the heap (a heap block freed and taken again would come
@@ -33,7 +41,7 @@ inline void* allocateLarge(std::size_t bytes)
 {
     if (bytes < kLargePage) return std::malloc(bytes > 0 ? bytes : 1);
     if (bytes > ~std::size_t{0} / 2) return nullptr;
-    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    const auto rounded = static_cast<std::size_t>(largeAllocationBytes(bytes));
 #if defined(__linux__)
     void* mapped = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
@@ -46,20 +54,12 @@ inline void* allocateLarge(std::size_t bytes)
 #endif
 }
 
-// The memory allocateLarge(bytes) takes: a large request in whole huge
-// pages, every one of which is touched when its first byte is.
-inline std::uint64_t largeAllocationBytes(std::uint64_t bytes)
-{
-    if (bytes < kLargePage) return bytes;
-    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
-}
-
 inline void releaseLarge(void* data, std::size_t bytes) noexcept
 {
     if (!data) return;
 #if defined(__linux__)
     if (bytes >= kLargePage) {
-        munmap(data, (bytes + kLargePage - 1) / kLargePage * kLargePage);
+        munmap(data, static_cast<std::size_t>(largeAllocationBytes(bytes)));
         return;
     }
 #endif
