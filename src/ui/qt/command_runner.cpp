@@ -25,10 +25,7 @@ public:
         if (last_.reported && phase == last_.phase && now - sent_ < std::chrono::milliseconds(50)) return;
         last_ = {true, phase, done, total};
         sent_ = now;
-        CommandRunner& r = r_;
-        const Progress p = last_;
-        QMetaObject::invokeMethod(
-            &r_, [&r, p] { if (!r.abandoned_) emit r.progressed(p); }, Qt::QueuedConnection);
+        r_.handOver(last_);
     }
     void powReport(const std::string& text) override
     {
@@ -37,19 +34,14 @@ public:
         r_.report_ = QString::fromStdString(text);
         r_.reportPending_ = true;
         lock.unlock();
-        QMetaObject::invokeMethod(&r_, [&r = r_] { r.showPowReport(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&r_, "showPowReport", Qt::QueuedConnection);
         lock.lock();
         r_.reportAnswered_.wait(lock, [this] { return !r_.reportPending_ || r_.abandoned_; });
     }
     bool cancelRequested() override { return r_.cancel_.load(); }
 
 private:
-    void hand(CommandPart part)
-    {
-        CommandRunner& r = r_;
-        QMetaObject::invokeMethod(
-            &r_, [&r, part = std::move(part)] { if (!r.abandoned_) emit r.partFound(part); }, Qt::QueuedConnection);
-    }
+    void hand(CommandPart part) { r_.handOver(std::move(part)); }
 
     CommandRunner& r_;
     Progress last_;
@@ -78,17 +70,47 @@ bool CommandRunner::start(CommandJob job)
     cancel_ = false;
     abandoned_ = false;
     reportPending_ = false;
+    {
+        // What a stopped command handed over is never delivered.
+        const std::lock_guard lock(mutex_);
+        handed_.clear();
+    }
     running_ = true;
     worker_ = std::thread([this, job = std::move(job)]() mutable {
         WorkerOutput out(*this);
-        CommandEnd end = runCommandJob(std::move(job), out);
-        QMetaObject::invokeMethod(
-            this, [this, end = std::move(end)]() mutable { this->end(std::move(end)); }, Qt::QueuedConnection);
+        handOver(runCommandJob(std::move(job), out));
     });
     return true;
 }
 
 void CommandRunner::cancel() { cancel_ = true; }
+
+void CommandRunner::handOver(Handed item)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        handed_.push_back(std::move(item));
+    }
+    QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+}
+
+void CommandRunner::deliver()
+{
+    std::deque<Handed> items;
+    {
+        const std::lock_guard lock(mutex_);
+        items.swap(handed_);
+    }
+    for (Handed& item : items) {
+        if (abandoned_) return;
+        if (auto* part = std::get_if<CommandPart>(&item))
+            emit partFound(*part);
+        else if (auto* progress = std::get_if<Progress>(&item))
+            emit progressed(*progress);
+        else
+            end(std::move(std::get<CommandEnd>(item)));
+    }
+}
 
 // A report's box has a nested event loop; the worker waits meanwhile, so
 // nothing else of the command arrives before the box is closed.

@@ -19,8 +19,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 #include "ui/form.h"
 
@@ -67,8 +69,17 @@ signals:
 
 private:
     class WorkerOutput;
+    // What the worker hands over, in the order it found it.
+    using Handed = std::variant<CommandPart, Progress, CommandEnd>;
+    // Worker's thread: queues an item under the mutex and asks the window's
+    // thread to deliver it. The queued call carries nothing of its own, so
+    // the hand-over is the mutex's, which ThreadSanitizer sees, and not only
+    // the toolkit's event queue, which it cannot.
+    void handOver(Handed item);
+    // Window's thread: emits what was handed over, in order.
+    Q_INVOKABLE void deliver();
     // Window's thread: shows the report the worker waits for.
-    void showPowReport();
+    Q_INVOKABLE void showPowReport();
     void end(CommandEnd end);
 
     std::atomic<bool> cancel_{false};
@@ -77,6 +88,7 @@ private:
     std::condition_variable reportAnswered_;
     bool reportPending_ = false;  // the worker waits for this report
     QString report_;
+    std::deque<Handed> handed_;  // under mutex_
 
     std::thread worker_;
     bool running_ = false;
