@@ -19,10 +19,11 @@ constexpr std::int32_t kFan = kSortFan;
 constexpr float kEmpty = std::numeric_limits<float>::infinity();
 // From this many records on, place() gathers instead of following cycles.
 constexpr std::int32_t kGatherFrom = 1 << 16;
-// Up to this many records the sort ranks them first (12 bytes a record:
-// the values in order, the ranks and the shared values).
+// Up to this many records the sort ranks them first (16 bytes a record:
+// the values in order, the ranks, the ranking's scratch and the shared
+// values).
 constexpr std::int32_t kRankedUpTo = 1 << 16;
-constexpr std::size_t kRankingBytesPerRecord = sizeof(float) + sizeof(std::int32_t) + sizeof(float);
+constexpr std::size_t kRankingBytesPerRecord = sizeof(float) + 2 * sizeof(std::int32_t) + sizeof(float);
 
 // The bits of a cmax that is not a not-a-number, as an unsigned number in
 // the order of the values (-0 just below +0).
@@ -67,6 +68,7 @@ void FastPopulationSorter::ensureStorage(std::int32_t count)
     if (count <= kRankedUpTo) {
         sortedKeys_.ensure(records);
         ranks_.ensure(records);
+        rankScratch_.ensure(records);
         critical_.ensure(records);
     }
 }
@@ -124,6 +126,36 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
         return;
     }
     build(population, lo, hi, poll);
+    exchange(population + lo, poll);
+    place(population, lo, poll);
+}
+
+void FastPopulationSorter::adopt(std::span<const Individual> records, CancelPoll* given)
+{
+    CancelPoll none;
+    build(records.data(), 0, static_cast<std::int32_t>(records.size()) - 1, given ? *given : none);
+}
+
+void FastPopulationSorter::sortOrder(std::span<Individual> records, CancelPoll* given)
+{
+    if (count_ < 2) return;
+    CancelPoll none;
+    CancelPoll& poll = given ? *given : none;
+    const float* const key = keys();
+    for (std::int32_t k = 0; k < count_; ++k) {
+        if ((k & 65535) == 65535) poll.step(16384);
+        if (!std::isnan(key[k])) continue;
+        // The records to their ranks, and the sort that raises as the
+        // quicksort does, after the same exchanges.
+        place(records.data(), 0, poll);
+        sort(records, 0, count_ - 1, &poll);
+        return;
+    }
+    exchange(records.data(), poll);
+}
+
+void FastPopulationSorter::exchange(const Individual* records, CancelPoll& poll)
+{
     SortTree tree{keys(), origins(), origins() + count_, count_, levels_, levelStart_, levelSize_};
     // The ranking pays where most records are placed by rank. Where fewer
     // than a quarter were, the next sorts go without it, for 1, 3, 7, ...
@@ -132,9 +164,8 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
     if (pausedSorts_ > 0) --pausedSorts_;
     std::int64_t placed = 0;
     if (ranking) {
-        if (!rank(population, lo, poll)) {
+        if (!rank(records, poll)) {
             nextPause_ = 1;
-            place(population, lo, poll);
             return;
         }
         tree.ranks = ranks_.data();
@@ -155,10 +186,9 @@ void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, 
             nextPause_ = nextPause_ < 32 ? 2 * nextPause_ + 1 : 63;
         }
     }
-    place(population, lo, poll);
 }
 
-bool FastPopulationSorter::rank(const Individual* population, std::int32_t lo, CancelPoll& poll)
+bool FastPopulationSorter::rank(const Individual* records, CancelPoll& poll)
 {
     const auto count = static_cast<std::size_t>(count_);
     float* const key = keys();
@@ -166,11 +196,12 @@ bool FastPopulationSorter::rank(const Individual* population, std::int32_t lo, C
 
     // A least-significant-digit radix sort of the positions by their cmax
     // bits, in three digits of 11, 11 and 10 bits (a digit that all share
-    // is passed over), between the two halves of the positions' storage:
-    // the origins, which are 0, 1, ... until the exchanges, and the room
-    // for moved positions, unused until then.
-    std::int32_t* from = origin;
-    std::int32_t* to = origin + count;
+    // is passed over), between the room for moved positions (unused until
+    // the exchanges) and the ranking's scratch; the first digit sorted
+    // reads the positions 0, 1, ... as they come.
+    std::int32_t* from = origin + count;
+    std::int32_t* to = rankScratch_.data();
+    bool first = true;
     constexpr int kDigits = 3;
     constexpr int kShift[kDigits] = {0, 11, 22};
     constexpr std::uint32_t kBuckets = 2048;
@@ -188,11 +219,14 @@ bool FastPopulationSorter::rank(const Individual* population, std::int32_t lo, C
             start += c;
         }
         for (std::size_t k = 0; k < count; ++k) {
-            const std::int32_t at = from[k];
+            const auto at = first ? static_cast<std::int32_t>(k) : from[k];
             to[counts[d][(ordered(key[at]) >> kShift[d]) & (kBuckets - 1)]++] = at;
         }
+        first = false;
         std::swap(from, to);
     }
+    if (first)  // every value alike in every digit
+        for (std::size_t k = 0; k < count; ++k) from[k] = static_cast<std::int32_t>(k);
     poll.step(static_cast<std::uint32_t>(count / 4));
 
     // Ranks, and the values shared by records with different contents
@@ -205,22 +239,22 @@ bool FastPopulationSorter::rank(const Individual* population, std::int32_t lo, C
     for (std::size_t i = 0; i < count; ++i) {
         const std::int32_t at = from[i];
         sorted[i] = key[at];
-        ranks[at] = static_cast<std::int32_t>(i);
+        ranks[origin[at]] = static_cast<std::int32_t>(i);
         if (i == 0 || !(sorted[i] == sorted[i - 1])) continue;
         const std::int32_t before = from[i - 1];
-        if (std::memcmp(&population[lo + at], &population[lo + before], sizeof(Individual)) == 0) continue;
+        if (std::memcmp(&records[origin[at]], &records[origin[before]], sizeof(Individual)) == 0) continue;
         if (criticalCount_ == 0 || !(critical[criticalCount_ - 1] == sorted[i])) critical[criticalCount_++] = sorted[i];
     }
     poll.step(static_cast<std::uint32_t>(count / 4));
-    if (criticalCount_ == 0) {
-        for (std::size_t i = 0; i < count; ++i) {
-            key[i] = sorted[i];
-            origin[i] = from[i];
-        }
-        return false;
+    if (criticalCount_ > 0) return true;
+    // The ascending order is the arrangement: the origins in that order
+    // (by way of the other buffer), the keys with them.
+    for (std::size_t i = 0; i < count; ++i) to[i] = origin[from[i]];
+    for (std::size_t i = 0; i < count; ++i) {
+        key[i] = sorted[i];
+        origin[i] = to[i];
     }
-    for (std::size_t k = 0; k < count; ++k) origin[k] = static_cast<std::int32_t>(k);
-    return true;
+    return false;
 }
 
 void FastPopulationSorter::place(Individual* population, std::int32_t lo, CancelPoll& poll)

@@ -37,6 +37,13 @@
 // so the population is left as the quicksort leaves it.
 //
 // Applies always: it is a drop-in for sortPopulation(population, lo, hi).
+//
+// A run may also leave its records where they are and let the sorter keep
+// their order instead (adopt, sortOrder): for each rank the slot of the
+// array that holds its record, and the record's cmax beside it. The
+// exchanges are then made on the cmax values with the slots, and nothing
+// else moves: no record is copied from one sort to the next. The slots
+// after a sort are exactly where sort() would have put the records.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +74,23 @@ public:
     // cancellation through `poll` as it goes, when one is given.
     void sort(std::span<Individual> population, std::int32_t lo, std::int32_t hi, CancelPoll* poll = nullptr);
 
+    // The order of a whole population, kept by the sorter (storage as
+    // reserve(records.size()) obtains it). adopt takes the records in rank
+    // order as they lie now: rank r is slot r, its cmax the record's.
+    // sortOrder then does what sort(records, 0, size - 1) does, on the
+    // order: afterwards rank r is the record at slotOf(r), and the records
+    // have not moved. Between sorts, whatever changes a record's cmax says
+    // so with setCmax. A not-a-number cmax raises as sort() does, after the
+    // records were moved to their ranks and the same exchanges made.
+    void adopt(std::span<const Individual> records, CancelPoll* poll = nullptr);
+    void sortOrder(std::span<Individual> records, CancelPoll* poll = nullptr);
+    std::int32_t slotOf(std::int32_t rank) const { return positions_[static_cast<std::size_t>(rank)]; }
+    // The slots in rank order, and the cmax values in rank order (those of
+    // the records, to the bit).
+    const std::int32_t* slotsByRank() const { return positions_.data(); }
+    const float* cmaxByRank() const { return values_.data(); }
+    void setCmax(std::int32_t rank, float cmax) { values_[static_cast<std::size_t>(rank)] = cmax; }
+
 private:
     // Positions below are counted from the first record of the sort. Level
     // 0 of the tree and the origins from records lo..hi.
@@ -74,14 +98,19 @@ private:
     // The storage for sorting `count` records at once, the earlier contents
     // not kept.
     void ensureStorage(std::int32_t count);
+    // The exchanges over the keys and origins that build() or adopt() set
+    // up: the ranking where it pays, then the kernel. `records` are those
+    // the origins name (origin o is records[o]).
+    void exchange(const Individual* records, CancelPoll& poll);
     // Records lo.. of the population to the places the exchanges gave them.
     void place(Individual* population, std::int32_t lo, CancelPoll& poll);
 
-    // The records lo.. in ascending cmax and their ranks (sortedKeys_,
-    // ranks_), and the cmax values shared by records with different
-    // contents (critical_); false when there are none, and then the
-    // ascending order is the arrangement (keys and origins set to it).
-    bool rank(const Individual* population, std::int32_t lo, CancelPoll& poll);
+    // The keys in ascending cmax and the rank of each (sortedKeys_, ranks_
+    // indexed by origin), and the cmax values shared by records with
+    // different contents (critical_); false when there are none, and then
+    // the ascending order is the arrangement (keys and origins set to it).
+    // `records` as for exchange.
+    bool rank(const Individual* records, CancelPoll& poll);
 
     float* keys() { return values_.data(); }
     std::int32_t* origins() { return positions_.data(); }
@@ -92,13 +121,16 @@ private:
     // level k + 1 the minimum of each 16 entries of level k; the last level
     // is one group of 16.
     LargeBuffer<float> values_;
-    // The record's starting position for each cmax value, then the scanned
-    // positions that received a record in the current partition.
+    // The record's origin for each cmax value (its starting position, or
+    // under adopt its slot), then the scanned positions that received a
+    // record in the current partition.
     LargeBuffer<std::int32_t> positions_;
-    // Up to kRankedUpTo records: the ranking's result and the critical
-    // values; how many sorts go without it before it is tried again.
+    // Up to kRankedUpTo records: the ranking's result, its scratch and the
+    // critical values; how many sorts go without it before it is tried
+    // again.
     LargeBuffer<float> sortedKeys_;
     LargeBuffer<std::int32_t> ranks_;
+    LargeBuffer<std::int32_t> rankScratch_;
     LargeBuffer<float> critical_;
     std::int32_t criticalCount_ = 0;
     int pausedSorts_ = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/clock.h"
 #include "model/errors.h"
@@ -21,6 +22,41 @@ namespace learnsched {
 
 // ------------------------------------------------------------------ the run
 
+namespace {
+
+// The population by rank: rank r is the record at slots[r] where the
+// sorter keeps the order (slots given), records[r] where the records lie
+// in rank order themselves. A cmax set by rank is told to the sorter too.
+struct RankedRecords {
+    Individual* records = nullptr;
+    const std::int32_t* slots = nullptr;
+    FastPopulationSorter* order = nullptr;
+    std::int32_t size = 0;
+
+    static RankedRecords inOrder(std::span<Individual> population)
+    {
+        return {population.data(), nullptr, nullptr, static_cast<std::int32_t>(population.size())};
+    }
+    static RankedRecords keptBy(FastPopulationSorter& sorter, std::span<Individual> population)
+    {
+        return {population.data(), sorter.slotsByRank(), &sorter, static_cast<std::int32_t>(population.size())};
+    }
+    Individual& operator[](std::int32_t rank) const { return records[slots ? slots[rank] : rank]; }
+    void setCmax(std::int32_t rank, float cmax) const
+    {
+        (*this)[rank].cmax = cmax;
+        if (order) order->setCmax(rank, cmax);
+    }
+};
+
+void breedRanked(const ProblemState& s, RandomStream& random, const RankedRecords& population,
+                 const Evaluator& evaluate, const GeneticParts& parts, CancelPoll* poll);
+GeneticReport reportRanked(ProblemState& s, const RankedRecords& population, float startSeconds,
+                           const MillisecondClock& clock);
+TracePoint tracePointOf(const float* cmaxByRank, std::int32_t count, std::int32_t generation);
+
+}  // namespace
+
 GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const MillisecondClock& clock, const Evaluator& evaluate,
                                const GeneticParts& parts, CommandOutput& out, const PopulationObserver& observe)
 {
@@ -28,13 +64,19 @@ GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Mill
     // record is built: the population, the sorter's storage, the trace.
     Population population(s.populationSize);
     const std::span<Individual> records = population.records();
+    // With the fast sort the records stay where the initial population put
+    // them, and the sorter keeps their order.
     FastPopulationSorter sorter(*parts.kernels);
-    FastPopulationSorter* const fast = parts.sort == Part::Fast ? &sorter : nullptr;
+    const bool ordered = parts.sort == Part::Fast;
     GeneticRun run;
     const std::int32_t generations = s.generationCount > 0 ? s.generationCount : 0;
+    // What an observer sees: the records in rank order, copied from the
+    // order where the sorter keeps it (tests and tools only).
+    std::vector<Individual> observed;
     try {
-        if (fast) sorter.reserve(population.size());
+        if (ordered) sorter.reserve(population.size());
         run.trace.reserve(static_cast<std::size_t>(generations) + 1);
+        if (observe && ordered) observed.resize(records.size());
     } catch (const std::bad_alloc&) {
         // The memory check let the run through, but the machine's memory
         // went to others meanwhile.
@@ -44,28 +86,45 @@ GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Mill
     ProgressGate gate(&out);
     CancelPoll poll(&out);
     const std::int32_t last = population.size() - 1;
+    const auto ranked = [&] { return ordered ? RankedRecords::keptBy(sorter, records) : RankedRecords::inOrder(records); };
+    const auto sorted = [&](std::int32_t generation) {
+        if (!ordered) {
+            run.trace.push_back(tracePoint(records, generation));
+            if (observe) observe(generation, records);
+            return;
+        }
+        run.trace.push_back(tracePointOf(sorter.cmaxByRank(), population.size(), generation));
+        if (!observe) return;
+        for (std::int32_t r = 0; r <= last; ++r)
+            observed[static_cast<std::size_t>(r)] = records[static_cast<std::size_t>(sorter.slotOf(r))];
+        observe(generation, observed);
+    };
 
     run.startSeconds = storeSingle(clock.seconds());
     if (parts.walk == Part::Fast)
         buildInitialPopulationFast(s, random, records, evaluate, &gate, *parts.kernels);
     else
         buildInitialPopulation(s, random, records, evaluate, &gate);
-    if (fast)
-        sorter.sort(records, 0, last, &poll);
-    else
+    if (ordered) {
+        sorter.adopt(records, &poll);
+        sorter.sortOrder(records, &poll);
+    } else {
         sortPopulation(records, 0, last, &poll);
-    run.trace.push_back(tracePoint(records, 0));
-    if (observe) observe(0, records);
+    }
+    sorted(0);
     gate.report(Phase::GeneticAlgorithm, 0, s.generationCount);
 
     for (std::int32_t g = 0; g < s.generationCount; ++g) {
-        evolveGeneration(s, random, records, evaluate, parts, fast, &poll);
-        run.trace.push_back(tracePoint(records, g + 1));
-        if (observe) observe(g + 1, records);
+        breedRanked(s, random, ranked(), evaluate, parts, &poll);
+        if (ordered)
+            sorter.sortOrder(records, &poll);
+        else
+            sortPopulation(records, 0, last, &poll);
+        sorted(g + 1);
         gate.report(Phase::GeneticAlgorithm, g + 1, s.generationCount);
     }
 
-    run.report = reportGeneticResult(s, records, run.startSeconds, clock);
+    run.report = reportRanked(s, ranked(), run.startSeconds, clock);
     return run;
 }
 
@@ -250,14 +309,14 @@ void copyGenes(Genes& to, const Genes& from, int n) { std::memcpy(to.data(), fro
 // replacement. Returns the children's ranks; their cmax is left to the
 // caller.
 std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, RandomStream& random,
-                                                    std::span<Individual> population, std::int32_t p,
+                                                    const RankedRecords& population, std::int32_t p,
                                                     const PmxPlan* plan)
 {
     const int n = s.n;
     const std::int64_t pool = s.parentPoolSize;
     const std::int64_t pairCount = pool / 2;
     const std::int64_t zoneStart = 3 * pool;
-    const std::int64_t zoneSize = static_cast<std::int64_t>(population.size()) - zoneStart;
+    const std::int64_t zoneSize = static_cast<std::int64_t>(population.size) - zoneStart;
 
     // Pairing: the first parent is rank p, the second is drawn from the
     // ranks after it; the children go to two records drawn from the worst
@@ -265,8 +324,8 @@ std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, Rando
     const std::int32_t q = uniformDraw(random.next15(), pairCount, 2 * p + 1);
     const std::int32_t c1 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
     const std::int32_t c2 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
-    const Genes& first = population[static_cast<std::size_t>(p)].genes;
-    const Genes& second = population[static_cast<std::size_t>(q)].genes;
+    const Genes& first = population[p].genes;
+    const Genes& second = population[q].genes;
 
     // Crossover, then one draw decides the mutation of both children.
     // c1 and c2 may be the same record, which then holds both children.
@@ -274,30 +333,27 @@ std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, Rando
         std::pair<Genes, Genes> children =
             plan ? plan->children(first, second) : pmxChildren(first, second, n, s.pmxStart, s.pmxEnd);
         if (uniformDraw(random.next15(), 1000, 0) < s.mutationThreshold) children = swapMutation(children, n);
-        copyGenes(population[static_cast<std::size_t>(c1)].genes, children.first, n);
-        copyGenes(population[static_cast<std::size_t>(c2)].genes, children.second, n);
+        copyGenes(population[c1].genes, children.first, n);
+        copyGenes(population[c2].genes, children.second, n);
     } else {
         Genes shared = pmxSharedChild(first, second, n, s.pmxStart, s.pmxEnd);
         if (uniformDraw(random.next15(), 1000, 0) < s.mutationThreshold) shared = swapMutation(shared, n);
-        copyGenes(population[static_cast<std::size_t>(c1)].genes, shared, n);
+        copyGenes(population[c1].genes, shared, n);
     }
     return {c1, c2};
 }
 
-}  // namespace
-
-void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
-               const Evaluator& evaluate, const PmxPlan* plan)
+// Pair p as breedPair does it, each child evaluated at once.
+void breedPairRanked(const ProblemState& s, RandomStream& random, const RankedRecords& population, std::int32_t p,
+                     const Evaluator& evaluate, const PmxPlan* plan)
 {
     const auto [c1, c2] = breedChildren(s, random, population, p, plan);
-    Individual& child1 = population[static_cast<std::size_t>(c1)];
-    Individual& child2 = population[static_cast<std::size_t>(c2)];
-    child1.cmax = evaluate.individual(child1);
-    child2.cmax = evaluate.individual(child2);
+    population.setCmax(c1, evaluate.individual(population[c1]));
+    population.setCmax(c2, evaluate.individual(population[c2]));
 }
 
-void breedGeneration(const ProblemState& s, RandomStream& random, std::span<Individual> population,
-                     const Evaluator& evaluate, const GeneticParts& parts, CancelPoll* poll)
+void breedRanked(const ProblemState& s, RandomStream& random, const RankedRecords& population,
+                 const Evaluator& evaluate, const GeneticParts& parts, CancelPoll* poll)
 {
     const std::int32_t pairCount = s.parentPoolSize / 2;
     std::optional<PmxPlan> plan;
@@ -308,7 +364,7 @@ void breedGeneration(const ProblemState& s, RandomStream& random, std::span<Indi
         // The reference evaluation can report and raise: each pair's
         // children are evaluated before the next pair draws.
         for (std::int32_t p = 0; p < pairCount; ++p) {
-            breedPair(s, random, population, p, evaluate, fast);
+            breedPairRanked(s, random, population, p, evaluate, fast);
             if (poll) poll->step(4);
         }
         return;
@@ -325,28 +381,41 @@ void breedGeneration(const ProblemState& s, RandomStream& random, std::span<Indi
     for (std::int32_t p = 0; p < pairCount; p += kBatchPairs) {
         const int pairs = pairCount - p < kBatchPairs ? static_cast<int>(pairCount - p) : kBatchPairs;
         Individual* children[2 * kBatchPairs];
+        std::int32_t ranks[2 * kBatchPairs];
         for (int k = 0; k < pairs; ++k) {
             const auto [c1, c2] = breedChildren(s, random, population, p + k, fast);
-            children[2 * k] = &population[static_cast<std::size_t>(c1)];
-            children[2 * k + 1] = &population[static_cast<std::size_t>(c2)];
+            ranks[2 * k] = c1;
+            ranks[2 * k + 1] = c2;
+            children[2 * k] = &population[c1];
+            children[2 * k + 1] = &population[c2];
         }
         const int count = 2 * pairs;
+        float values[2 * kBatchPairs];
         int k = 0;
-        for (; k + 8 <= count; k += 8) {
-            float values[8];
-            table->evaluateEight(children + k, values);
-            for (int m = 0; m < 8; ++m) children[k + m]->cmax = values[m];
-        }
+        for (; k + 8 <= count; k += 8) table->evaluateEight(children + k, values + k);
         for (; k + 4 <= count; k += 4) {
             const std::int8_t* const genes[4] = {children[k]->genes.data(), children[k + 1]->genes.data(),
                                                  children[k + 2]->genes.data(), children[k + 3]->genes.data()};
-            float values[4];
-            table->evaluateFour(genes, values);
-            for (int m = 0; m < 4; ++m) children[k + m]->cmax = values[m];
+            table->evaluateFour(genes, values + k);
         }
-        for (; k < count; ++k) children[k]->cmax = table->evaluateIndividual(*children[k]);
+        for (; k < count; ++k) values[k] = table->evaluateIndividual(*children[k]);
+        for (k = 0; k < count; ++k) population.setCmax(ranks[k], values[k]);
         if (poll) poll->step(static_cast<std::uint32_t>(4 * pairs));
     }
+}
+
+}  // namespace
+
+void breedPair(const ProblemState& s, RandomStream& random, std::span<Individual> population, std::int32_t p,
+               const Evaluator& evaluate, const PmxPlan* plan)
+{
+    breedPairRanked(s, random, RankedRecords::inOrder(population), p, evaluate, plan);
+}
+
+void breedGeneration(const ProblemState& s, RandomStream& random, std::span<Individual> population,
+                     const Evaluator& evaluate, const GeneticParts& parts, CancelPoll* poll)
+{
+    breedRanked(s, random, RankedRecords::inOrder(population), evaluate, parts, poll);
 }
 
 void evolveGeneration(const ProblemState& s, RandomStream& random, std::span<Individual> population,
@@ -376,15 +445,33 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
 GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
                                   const MillisecondClock& clock)
 {
+    // (The records are only read.)
+    return reportRanked(s, RankedRecords::inOrder({const_cast<Individual*>(population.data()), population.size()}),
+                        startSeconds, clock);
+}
+
+namespace {
+
+TracePoint tracePointOf(const float* cmaxByRank, std::int32_t count, std::int32_t generation)
+{
+    // As tracePoint, from the values in rank order.
+    double sum = 0.0;
+    for (std::int32_t r = 0; r < count; ++r) sum += static_cast<double>(cmaxByRank[r]);
+    return TracePoint{generation, cmaxByRank[0], sum / static_cast<double>(count), cmaxByRank[count - 1]};
+}
+
+GeneticReport reportRanked(ProblemState& s, const RankedRecords& population, float startSeconds,
+                           const MillisecondClock& clock)
+{
     const int n = s.n;
     GeneticReport report;
 
     // The time covers the initial population and the generations, not the
     // report or the descent.
     report.elapsedSeconds = clock.elapsedSeconds(startSeconds);
-    const std::int32_t ranks[4] = {0, 1, s.parentPoolSize, static_cast<std::int32_t>(population.size()) - 1};
+    const std::int32_t ranks[4] = {0, 1, s.parentPoolSize, population.size - 1};
     for (int row = 0; row < 4; ++row) {
-        const Individual& record = population[static_cast<std::size_t>(ranks[row])];
+        const Individual& record = population[ranks[row]];
         report.shown[row] = ShownRecord{ranks[row], record.cmax, record.genes};
     }
 
@@ -398,5 +485,7 @@ GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> p
     }
     return report;
 }
+
+}  // namespace
 
 }  // namespace learnsched

@@ -42,7 +42,10 @@ namespace learnsched {
 //    (fast_crossover.h);
 //  - evaluation: evaluateOrder, or the instance's cost table where it
 //    applies (cost_table.h); the command that builds the Evaluator decides;
-//  - sort: sortPopulation, or the tree of FastPopulationSorter (fast_sort.h).
+//  - sort: sortPopulation, or the tree of FastPopulationSorter (fast_sort.h),
+//    which in a run keeps the population's order itself: the records stay
+//    where the initial population put them, and every step reads and
+//    writes them by rank through the sorter's slots.
 // The fast parts run the kernels of the table given.
 enum class Part { Reference, Fast };
 struct GeneticParts {
@@ -87,7 +90,8 @@ struct GeneticRun {
 };
 
 // Sees the sorted population at every trace point (tests and tools that
-// check the trace or compare whole populations).
+// check the trace or compare whole populations). With the fast sort it is
+// a copy of the records in rank order, which the run obtains for it.
 using PopulationObserver = std::function<void(std::int32_t generation, std::span<const Individual> population)>;
 
 // The run: population and the fast sorter's storage obtained and the trace

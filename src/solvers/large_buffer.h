@@ -112,6 +112,7 @@ public:
     }
 
     T* data() { return data_; }
+    const T* data() const { return data_; }
     T& operator[](std::size_t k) { return data_[k]; }
     const T& operator[](std::size_t k) const { return data_[k]; }
     std::size_t size() const { return count_; }

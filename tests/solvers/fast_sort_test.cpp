@@ -40,8 +40,21 @@ std::vector<Individual> tagged(const std::vector<float>& cmax)
     return p;
 }
 
+// The records in rank order as a sorter that keeps their order has them;
+// the records themselves must not have moved.
+std::vector<Individual> byRank(const FastPopulationSorter& sorter, const std::vector<Individual>& records)
+{
+    std::vector<Individual> ranked(records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        ranked[r] = records[static_cast<std::size_t>(sorter.slotOf(static_cast<std::int32_t>(r)))];
+        EXPECT_EQ(std::memcmp(&sorter.cmaxByRank()[r], &ranked[r].cmax, sizeof(float)), 0) << "rank " << r;
+    }
+    return ranked;
+}
+
 // Sorts copies with both sorts over lo..hi and compares whole records,
-// everything outside the range included.
+// everything outside the range included; a whole range also by the order
+// the sorter keeps.
 void expectSameArrangement(const std::vector<float>& cmax, std::int32_t lo, std::int32_t hi, const std::string& what)
 {
     std::vector<Individual> literal = tagged(cmax);
@@ -53,6 +66,14 @@ void expectSameArrangement(const std::vector<float>& cmax, std::int32_t lo, std:
         FastPopulationSorter sorter(kernelsOf(level));
         sorter.sort(fast, lo, hi);
         EXPECT_TRUE(sameRecords(literal, fast)) << what << ", " << simdLevelName(level);
+        if (lo != 0 || hi != static_cast<std::int32_t>(cmax.size()) - 1) continue;
+        const std::vector<Individual> unsorted = tagged(cmax);
+        std::vector<Individual> kept = unsorted;
+        FastPopulationSorter order(kernelsOf(level));
+        order.adopt(kept);
+        order.sortOrder(kept);
+        EXPECT_TRUE(sameRecords(unsorted, kept)) << what << ", " << simdLevelName(level) << ": records moved";
+        EXPECT_TRUE(sameRecords(literal, byRank(order, kept))) << what << ", " << simdLevelName(level) << ", order";
     }
 }
 
@@ -204,8 +225,20 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
         std::vector<Individual> population(static_cast<std::size_t>(c.size));
         buildInitialPopulation(problem, session.random, population, Evaluator(problem));
         FastPopulationSorter sorter;  // reused from one sort to the next, as a run would
+        // The order kept by a sorter over records that stay where they are:
+        // what the generation changed at a rank is written to that rank's
+        // slot, as a run's pairs write their children.
+        FastPopulationSorter order;
+        std::vector<Individual> kept = population;
+        order.adopt(kept);
         for (int generation = 0; generation <= c.generations; ++generation) {
-            if (generation > 0) breedGeneration(problem, session.random, population, Evaluator(problem));
+            if (generation > 0) {
+                breedGeneration(problem, session.random, population, Evaluator(problem));
+                for (std::int32_t r = 0; r < c.size; ++r) {
+                    kept[static_cast<std::size_t>(order.slotOf(r))] = population[static_cast<std::size_t>(r)];
+                    order.setCmax(r, population[static_cast<std::size_t>(r)].cmax);
+                }
+            }
             std::vector<Individual> fast = population;
             std::vector<Individual> portable = population;
             sortPopulation(population, 0, c.size - 1);
@@ -216,6 +249,9 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
             portableSorter.sort(portable, 0, c.size - 1);
             ASSERT_TRUE(sameRecords(population, portable))
                 << "n = " << c.n << ", population " << c.size << ", sort " << generation << ", portable";
+            order.sortOrder(kept);
+            ASSERT_TRUE(sameRecords(population, byRank(order, kept)))
+                << "n = " << c.n << ", population " << c.size << ", sort " << generation << ", order";
         }
     }
 }
@@ -275,6 +311,20 @@ TEST_F(FastSort, NotANumberRaisesAsTheQuicksortDoes)
         EXPECT_EQ(literalRaised, c.raises) << c.name;
         EXPECT_EQ(fastRaised, c.raises) << c.name;
         EXPECT_TRUE(sameRecords(literal, fast)) << c.name;
+        // The order kept by the sorter raises alike, with the records moved
+        // to where the quicksort left them.
+        if (c.lo != 0 || c.hi != 299) continue;
+        std::vector<Individual> kept = tagged(v);
+        FastPopulationSorter order;
+        order.adopt(kept);
+        bool orderRaised = false;
+        try {
+            order.sortOrder(kept);
+        } catch (const FloatError& e) {
+            orderRaised = e.kind() == FloatErrorKind::InvalidOperation;
+        }
+        EXPECT_EQ(orderRaised, c.raises) << c.name;
+        EXPECT_TRUE(sameRecords(literal, kept)) << c.name << ", order";
     }
 }
 

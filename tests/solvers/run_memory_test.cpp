@@ -136,9 +136,9 @@ TEST_F(SolverTest, SorterStorageIsHadUpFrontAndMatchesItsCount)
         sorter.reserve(records);
         const std::uint64_t reserved = static_cast<std::uint64_t>(liveBytes - before);
         EXPECT_GE(reserved, FastPopulationSorter::storageBytes(records)) << records;
-        // At most five blocks (the tree, the positions and, up to 65 536
-        // records, the ranking's three), each at most a page beyond its request.
-        EXPECT_LE(reserved, FastPopulationSorter::storageBytes(records) + 5 * 4096) << records;
+        // At most six blocks (the tree, the positions and, up to 65 536
+        // records, the ranking's four), each at most a page beyond its request.
+        EXPECT_LE(reserved, FastPopulationSorter::storageBytes(records) + 6 * 4096) << records;
 
         // A sort of that many records in a scrambled order obtains nothing
         // more.
@@ -213,8 +213,8 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     s.parentPoolSize = 30'000;
     EXPECT_EQ(refusal(s, 2'000'000),
               "Populacja 100000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 6,5 MB, a program może "
-              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 19644, a pulę rodzicielską do "
-              "najwyżej 6547.");
+              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 18141, a pulę rodzicielską do "
+              "najwyżej 6046.");
 
     // The trace alone does not fit: fewer generations.
     s.populationSize = 100;
@@ -222,7 +222,7 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     s.generationCount = 2'000'000'000;
     EXPECT_EQ(refusal(s, 4'000'000'000),
               "Populacja 100 osobników przez 2000000000 pokoleń nie zmieści się w pamięci: obliczenie potrzebuje "
-              "48,1 GB, a program może dostać 4,0 GB. Zmniejsz liczbę pokoleń do najwyżej 166622660.");
+              "48,1 GB, a program może dostać 4,0 GB. Zmniejsz liczbę pokoleń do najwyżej 166622643.");
 
     // Nothing of the run fits.
     s.generationCount = 20;
