@@ -305,51 +305,67 @@ namespace {
 
 void copyGenes(Genes& to, const Genes& from, int n) { std::memcpy(to.data(), from.data(), static_cast<std::size_t>(n)); }
 
-// Pair p up to its children's evaluation: pairing, crossover, mutation and
-// replacement. Returns the children's ranks; their cmax is left to the
-// caller.
-std::pair<std::int32_t, std::int32_t> breedChildren(const ProblemState& s, RandomStream& random,
-                                                    const RankedRecords& population, std::int32_t p,
-                                                    const PmxPlan* plan)
+// The four draws of pair p, in their order: the second parent, the two
+// child slots, the mutation. The first parent is rank p, the second is
+// drawn from the ranks after it; the children go to two records drawn from
+// the worst ranks, which hold no parent; one draw decides the mutation of
+// both children.
+struct PairDraws {
+    std::int32_t second, child1, child2;
+    bool mutate;
+};
+
+PairDraws drawPair(const ProblemState& s, RandomStream& random, std::int32_t size, std::int32_t p)
 {
-    const int n = s.n;
     const std::int64_t pool = s.parentPoolSize;
     const std::int64_t pairCount = pool / 2;
     const std::int64_t zoneStart = 3 * pool;
-    const std::int64_t zoneSize = static_cast<std::int64_t>(population.size) - zoneStart;
+    const std::int64_t zoneSize = static_cast<std::int64_t>(size) - zoneStart;
+    PairDraws d{};
+    d.second = uniformDraw(random.next15(), pairCount, 2 * p + 1);
+    d.child1 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
+    d.child2 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
+    d.mutate = uniformDraw(random.next15(), 1000, 0) < s.mutationThreshold;
+    return d;
+}
 
-    // Pairing: the first parent is rank p, the second is drawn from the
-    // ranks after it; the children go to two records drawn from the worst
-    // ranks, which hold no parent.
-    const std::int32_t q = uniformDraw(random.next15(), pairCount, 2 * p + 1);
-    const std::int32_t c1 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
-    const std::int32_t c2 = uniformDraw(random.next15(), zoneSize, static_cast<std::int32_t>(zoneStart));
+// Pair p from its draws: crossover, mutation and replacement; the
+// children's cmax is left to the caller.
+void breedFromDraws(const ProblemState& s, const RankedRecords& population, std::int32_t p, const PairDraws& d,
+                    const PmxPlan* plan)
+{
+    const int n = s.n;
     const Genes& first = population[p].genes;
-    const Genes& second = population[q].genes;
-
-    // Crossover, then one draw decides the mutation of both children.
+    const Genes& second = population[d.second].genes;
     // c1 and c2 may be the same record, which then holds both children.
-    if (c1 != c2) {
+    if (d.child1 != d.child2) {
         std::pair<Genes, Genes> children =
             plan ? plan->children(first, second) : pmxChildren(first, second, n, s.pmxStart, s.pmxEnd);
-        if (uniformDraw(random.next15(), 1000, 0) < s.mutationThreshold) children = swapMutation(children, n);
-        copyGenes(population[c1].genes, children.first, n);
-        copyGenes(population[c2].genes, children.second, n);
+        if (d.mutate) children = swapMutation(children, n);
+        copyGenes(population[d.child1].genes, children.first, n);
+        copyGenes(population[d.child2].genes, children.second, n);
     } else {
         Genes shared = pmxSharedChild(first, second, n, s.pmxStart, s.pmxEnd);
-        if (uniformDraw(random.next15(), 1000, 0) < s.mutationThreshold) shared = swapMutation(shared, n);
-        copyGenes(population[c1].genes, shared, n);
+        if (d.mutate) shared = swapMutation(shared, n);
+        copyGenes(population[d.child1].genes, shared, n);
     }
-    return {c1, c2};
+}
+
+// Both cache lines a record may lie across.
+void prefetchRecord(const Individual& record)
+{
+    __builtin_prefetch(&record);
+    __builtin_prefetch(reinterpret_cast<const char*>(&record) + sizeof(Individual) - 1);
 }
 
 // Pair p as breedPair does it, each child evaluated at once.
 void breedPairRanked(const ProblemState& s, RandomStream& random, const RankedRecords& population, std::int32_t p,
                      const Evaluator& evaluate, const PmxPlan* plan)
 {
-    const auto [c1, c2] = breedChildren(s, random, population, p, plan);
-    population.setCmax(c1, evaluate.individual(population[c1]));
-    population.setCmax(c2, evaluate.individual(population[c2]));
+    const PairDraws d = drawPair(s, random, population.size, p);
+    breedFromDraws(s, population, p, d, plan);
+    population.setCmax(d.child1, evaluate.individual(population[d.child1]));
+    population.setCmax(d.child2, evaluate.individual(population[d.child2]));
 }
 
 void breedRanked(const ProblemState& s, RandomStream& random, const RankedRecords& population,
@@ -376,18 +392,28 @@ void breedRanked(const ProblemState& s, RandomStream& random, const RankedRecord
     // written twice in a batch is evaluated twice from the same genes. The
     // table reports and raises nothing, and every batch is evaluated before
     // the cancel poll, so a cancel finds the same population as one pair at
-    // a time.
+    // a time. (Nor do the draws depend on anything but the stream, so a
+    // batch's are taken first, and the records they name are fetched from
+    // memory together rather than one at a time.)
     constexpr int kBatchPairs = 8;
     for (std::int32_t p = 0; p < pairCount; p += kBatchPairs) {
         const int pairs = pairCount - p < kBatchPairs ? static_cast<int>(pairCount - p) : kBatchPairs;
+        PairDraws draws[kBatchPairs];
+        for (int k = 0; k < pairs; ++k) {
+            draws[k] = drawPair(s, random, population.size, p + k);
+            prefetchRecord(population[p + k]);
+            prefetchRecord(population[draws[k].second]);
+            prefetchRecord(population[draws[k].child1]);
+            prefetchRecord(population[draws[k].child2]);
+        }
         Individual* children[2 * kBatchPairs];
         std::int32_t ranks[2 * kBatchPairs];
         for (int k = 0; k < pairs; ++k) {
-            const auto [c1, c2] = breedChildren(s, random, population, p + k, fast);
-            ranks[2 * k] = c1;
-            ranks[2 * k + 1] = c2;
-            children[2 * k] = &population[c1];
-            children[2 * k + 1] = &population[c2];
+            breedFromDraws(s, population, p + k, draws[k], fast);
+            ranks[2 * k] = draws[k].child1;
+            ranks[2 * k + 1] = draws[k].child2;
+            children[2 * k] = &population[draws[k].child1];
+            children[2 * k + 1] = &population[draws[k].child2];
         }
         const int count = 2 * pairs;
         float values[2 * kBatchPairs];
