@@ -7,7 +7,7 @@
 //    records, 20 jobs).
 //  - the vector kernels at each level this processor runs (0 plain or
 //    portable, 1 AVX2, 2 AVX-512): the enumeration's pass up, the initial
-//    walk of 5 000 records and the evaluation of eight records at once.
+//    walk of 5 000 records and the evaluation of sixteen records at once.
 // A fast benchmark's counter "x_literal" is the literal benchmark's time per
 // iteration divided by its own, when the literal one ran earlier in the same
 // process (it is 0 when a filter left the literal one out). The enumeration
@@ -326,9 +326,9 @@ void BM_InitialWalk(benchmark::State& st)
     st.SetLabel(reference ? "reference" : simdLevelName(level));
 }
 
-// Eight records evaluated at once, by level (the portable level is two
-// evaluations of four), against eight one at a time.
-void BM_EvaluateEight(benchmark::State& st)
+// Sixteen records evaluated at once, by level (the portable level is four
+// evaluations of four), against sixteen one at a time.
+void BM_EvaluateSixteen(benchmark::State& st)
 {
     Session session;
     ProblemState& problem = session.problem;
@@ -344,20 +344,20 @@ void BM_EvaluateEight(benchmark::State& st)
     std::size_t k = 0;
     Stopwatch clock;
     for (auto _ : st) {
-        const Individual* const eight[8] = {&records[k], &records[k + 1], &records[k + 2], &records[k + 3],
-                                            &records[k + 4], &records[k + 5], &records[k + 6], &records[k + 7]};
-        float values[8];
+        const Individual* sixteen[16];
+        for (int m = 0; m < 16; ++m) sixteen[m] = &records[k + static_cast<std::size_t>(m)];
+        float values[16];
         if (single)
-            for (int m = 0; m < 8; ++m) values[m] = table->evaluateIndividual(*eight[m]);
+            for (int m = 0; m < 16; ++m) values[m] = table->evaluateIndividual(*sixteen[m]);
         else
-            table->evaluateEight(eight, values);
-        benchmark::DoNotOptimize(values[7]);
-        k = (k + 8) & 1023;
+            table->evaluateSixteen(sixteen, values);
+        benchmark::DoNotOptimize(values[15]);
+        k = (k + 16) & 1023;
     }
     if (single)
-        recordLiteral("eight", clock.seconds(), st.iterations());
+        recordLiteral("sixteen", clock.seconds(), st.iterations());
     else
-        reportRatio(st, "eight", clock.seconds());
+        reportRatio(st, "sixteen", clock.seconds());
     st.SetLabel(single ? "one at a time" : simdLevelName(level));
 }
 
@@ -365,7 +365,7 @@ void BM_EvaluateEight(benchmark::State& st)
 
 BENCHMARK(BM_PassUp)->DenseRange(-1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InitialWalk)->DenseRange(-1, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvaluateEight)->DenseRange(-1, 2);
+BENCHMARK(BM_EvaluateSixteen)->DenseRange(-1, 2);
 
 BENCHMARK(BM_Evaluation_Literal)->Arg(10)->Arg(20);
 BENCHMARK(BM_Evaluation_Table)->Arg(10)->Arg(20);

@@ -107,6 +107,27 @@ long double CostTable::costBeyondTable(std::int32_t experienceSum, int job) cons
     return directCost(jobs_, experienceSum, job);
 }
 
+void CostTable::evaluateBlock(const Individual* const* records, int groups, float* result) const
+{
+    const std::int8_t* genes[16];
+    for (int k = 0; k < 8 * groups; ++k) genes[k] = records[k]->genes.data();
+    if (!kernels_->evaluateBlock) {
+        for (int k = 0; k < 8 * groups; k += 4) evaluateFour(genes + k, result + k);
+        return;
+    }
+    EvaluationTables t;
+    t.n = n_;
+    t.totalExperience = totalExperience_;
+    t.stride = static_cast<std::size_t>(totalExperience_) + 1;
+    t.positiveCosts = positiveCosts_;
+    t.costHigh = highCosts();
+    t.costExact = u_.data();
+    t.experience = e_;
+    const std::uint32_t left = kernels_->evaluateBlock(t, genes, groups, result);
+    for (int k = 0; k < 8 * groups; ++k)
+        if (left & (1u << k)) result[k] = evaluate(genes[k]);
+}
+
 std::optional<CostTable> CostTable::build(const ProblemState& s, const Kernels& kernels)
 {
     if (!fastPathsApply(s)) return std::nullopt;

@@ -135,31 +135,14 @@ public:
         }
         for (int k = 0; k < 4; ++k) result[k] = sum[k];
     }
-    // Cmax of eight records at once, each bit for bit as evaluate: by the
-    // kernel in double precision behind a guard (evaluate_kernel.h) where
-    // the table's kernels have one, otherwise as two evaluateFour.
-    void evaluateEight(const Individual* const records[8], float result[8]) const
+    // Cmax of eight or sixteen records at once, each bit for bit as
+    // evaluate: by the kernel in double precision behind a guard
+    // (evaluate_kernel.h) where the table's kernels have one, otherwise by
+    // evaluateFour.
+    void evaluateEight(const Individual* const records[8], float result[8]) const { evaluateBlock(records, 1, result); }
+    void evaluateSixteen(const Individual* const records[16], float result[16]) const
     {
-        const std::int8_t* const genes[8] = {records[0]->genes.data(), records[1]->genes.data(),
-                                             records[2]->genes.data(), records[3]->genes.data(),
-                                             records[4]->genes.data(), records[5]->genes.data(),
-                                             records[6]->genes.data(), records[7]->genes.data()};
-        if (!kernels_->evaluateEight) {
-            evaluateFour(genes, result);
-            evaluateFour(genes + 4, result + 4);
-            return;
-        }
-        EvaluationTables t;
-        t.n = n_;
-        t.totalExperience = totalExperience_;
-        t.stride = static_cast<std::size_t>(totalExperience_) + 1;
-        t.positiveCosts = positiveCosts_;
-        t.costHigh = highCosts();
-        t.costExact = u_.data();
-        t.experience = e_;
-        const std::uint32_t left = kernels_->evaluateEight(t, genes, result);
-        for (int k = 0; k < 8; ++k)
-            if (left & (1u << k)) result[k] = evaluate(genes[k]);
+        evaluateBlock(records, 2, result);
     }
     float evaluateSequence(const JobSequence& seq) const { return evaluate(seq.data()); }
     float evaluateIndividual(const Individual& individual) const { return evaluate(individual.genes.data()); }
@@ -167,6 +150,7 @@ public:
 
 private:
     CostTable() = default;
+    void evaluateBlock(const Individual* const* records, int groups, float* result) const;
     static long double directCost(const ProblemState& s, std::int32_t experienceSum, int job);
     static long double powerOf(const ProblemState& s, std::int32_t experienceSum, int job);
     static long double costFromPower(const ProblemState& s, long double power, int job);

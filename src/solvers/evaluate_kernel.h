@@ -1,4 +1,4 @@
-// Eight schedules evaluated at once through the cost table, in double
+// Eight or sixteen schedules evaluated at once through the cost table, in double
 // precision behind the guard of pass_up_kernel.h: each slot's running sum
 // is round_single(round_double(uh + b)) where that is provably the
 // single-precision value the extended sum rounds to, and the extended step
@@ -25,11 +25,14 @@ struct EvaluationTables {
     const std::int32_t* experience = nullptr;     // e_j
 };
 
-// Cmax of genes[k][0..n-1] for k = 0..7 into cmax[k]. Each gene must be a
-// job index in 0..n-1. Lanes whose experience sum
-// goes beyond the table (a sequence that repeats a job) are left to the
-// caller: their bits are set in the returned mask.
-std::uint32_t evaluateEightAvx2(const EvaluationTables& t, const std::int8_t* const genes[8], float cmax[8]);
-std::uint32_t evaluateEightAvx512(const EvaluationTables& t, const std::int8_t* const genes[8], float cmax[8]);
+// Cmax of genes[k][0..n-1] for k = 0..8 * groups - 1 into cmax[k], for
+// groups of 1 or 2 (eight or sixteen schedules). Each gene must be a job
+// index in 0..n-1, and each genes[k] the start of a record's 24 bytes (the
+// kernel may read them all). Lanes whose experience sum goes beyond the table (a
+// sequence that repeats a job) are left to the caller: their bits are set
+// in the returned mask.
+std::uint32_t evaluateBlockAvx2(const EvaluationTables& t, const std::int8_t* const* genes, int groups, float* cmax);
+std::uint32_t evaluateBlockAvx512(const EvaluationTables& t, const std::int8_t* const* genes, int groups,
+                                  float* cmax);
 
 }  // namespace learnsched

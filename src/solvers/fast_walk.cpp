@@ -41,13 +41,13 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
     alignas(64) std::uint8_t acceptLast[kWalkLanes];
     const std::int64_t total = static_cast<std::int64_t>(population.size());
     const CostTable* const table = evaluate.table();
-    Individual* pending[8];
+    Individual* pending[16];
     int pendingCount = 0;
     auto flush = [&] {
-        if (pendingCount == 8) {
-            float values[8];
-            table->evaluateEight(pending, values);
-            for (int m = 0; m < 8; ++m) pending[m]->cmax = values[m];
+        if (pendingCount == 16) {
+            float values[16];
+            table->evaluateSixteen(pending, values);
+            for (int m = 0; m < 16; ++m) pending[m]->cmax = values[m];
         } else {
             for (int m = 0; m < pendingCount; ++m) pending[m]->cmax = table->evaluateIndividual(*pending[m]);
         }
@@ -84,10 +84,10 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
                 continue;
             }
             // With the table (which reads nothing the walk changes, and
-            // reports and raises nothing) eight records are evaluated
+            // reports and raises nothing) sixteen records are evaluated
             // together, always before the next progress check.
             pending[pendingCount++] = &record;
-            if (pendingCount == 8) flush();
+            if (pendingCount == 16) flush();
         }
         if (table) flush();
         blockState = lanes.laneMul[count] * blockState + lanes.laneAdd[count];

@@ -418,6 +418,10 @@ void breedRanked(const ProblemState& s, RandomStream& random, const RankedRecord
         const int count = 2 * pairs;
         float values[2 * kBatchPairs];
         int k = 0;
+        if (count == 16) {
+            table->evaluateSixteen(children, values);
+            k = 16;
+        }
         for (; k + 8 <= count; k += 8) table->evaluateEight(children + k, values + k);
         for (; k + 4 <= count; k += 4) {
             const std::int8_t* const genes[4] = {children[k]->genes.data(), children[k + 1]->genes.data(),

@@ -10,8 +10,8 @@ namespace {
 
 constexpr Kernels kTables[3] = {
     {SimdLevel::Portable, walkBlockPortable, nullptr, nullptr, sortTreePortable},
-    {SimdLevel::Avx2, walkBlockAvx2, evaluateEightAvx2, passUpAvx2, sortTreePortable},
-    {SimdLevel::Avx512, walkBlockAvx512, evaluateEightAvx512, passUpAvx512, sortTreeAvx512},
+    {SimdLevel::Avx2, walkBlockAvx2, evaluateBlockAvx2, passUpAvx2, sortTreePortable},
+    {SimdLevel::Avx512, walkBlockAvx512, evaluateBlockAvx512, passUpAvx512, sortTreeAvx512},
 };
 
 SimdLevel chooseLevel()

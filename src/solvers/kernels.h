@@ -32,11 +32,11 @@ struct Kernels {
     SimdLevel level = SimdLevel::Portable;
     // The exchanges of 64 records of the initial walk.
     void (*walk)(const WalkLanes& w, std::uint32_t state, std::int8_t* from, std::uint8_t* acceptLast) = nullptr;
-    // Eight records through the cost table in double precision behind the
-    // guard; null where two evaluations of four in extended precision are
-    // the faster (the portable level).
-    std::uint32_t (*evaluateEight)(const EvaluationTables& t, const std::int8_t* const genes[8],
-                                   float cmax[8]) = nullptr;
+    // Eight or sixteen records (one or two groups) through the cost table
+    // in double precision behind the guard; null where evaluations of four
+    // in extended precision are the faster (the portable level).
+    std::uint32_t (*evaluateBlock)(const EvaluationTables& t, const std::int8_t* const* genes, int groups,
+                                   float* cmax) = nullptr;
     // The pass up, eight sets at a time behind the same guard; null where
     // the plain pass, one set at a time in extended precision, is the
     // faster (the portable level).

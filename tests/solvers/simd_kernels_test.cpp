@@ -157,10 +157,10 @@ TEST_F(SimdKernels, StepsTheGuardRefusesAreDoneInExtendedPrecision)
     }
 }
 
-// Eight records at once against one at a time: permutations, sequences
+// Eight and sixteen records at once against one at a time: permutations, sequences
 // that repeat jobs (their experience sums can pass the table's end), on
 // instances of every kind and on those built to defeat the guard.
-TEST_F(SimdKernels, EightRecordsAtOnceAsOneAtATime)
+TEST_F(SimdKernels, EightAndSixteenRecordsAtOnceAsOneAtATime)
 {
     std::mt19937 g(88);
     std::vector<ProblemState> instances;
@@ -176,9 +176,9 @@ TEST_F(SimdKernels, EightRecordsAtOnceAsOneAtATime)
         for (SimdLevel level : supportedLevels()) {
             const auto table = CostTable::build(s, kernelsOf(level));
             for (int rep = 0; rep < 40; ++rep) {
-                Individual records[8];
-                const Individual* pointers[8];
-                for (int k = 0; k < 8; ++k) {
+                Individual records[16];
+                const Individual* pointers[16];
+                for (int k = 0; k < 16; ++k) {
                     Genes& genes = records[k].genes;
                     for (int j = 0; j < s.n; ++j) genes[j] = static_cast<std::int8_t>(j);
                     std::shuffle(genes.begin(), genes.begin() + s.n, g);
@@ -191,12 +191,17 @@ TEST_F(SimdKernels, EightRecordsAtOnceAsOneAtATime)
                 }
                 // (Case 39 puts one job in every slot: its experience sums
                 // pass the table's end unless its e_j is the smallest.)
-                float eight[8];
+                float eight[8], sixteen[16];
                 table->evaluateEight(pointers, eight);
-                for (int k = 0; k < 8; ++k) {
+                table->evaluateSixteen(pointers, sixteen);
+                for (int k = 0; k < 16; ++k) {
                     const float one = table->evaluateIndividual(records[k]);
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(eight[k]), std::bit_cast<std::uint32_t>(one))
-                        << simdLevelName(level) << ", n = " << s.n << ", case " << rep << ", record " << k;
+                    if (k < 8)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(eight[k]), std::bit_cast<std::uint32_t>(one))
+                            << simdLevelName(level) << ", n = " << s.n << ", case " << rep << ", record " << k;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(sixteen[k]), std::bit_cast<std::uint32_t>(one))
+                        << simdLevelName(level) << ", n = " << s.n << ", case " << rep << ", record " << k
+                        << " of sixteen";
                 }
                 ++compared;
             }
