@@ -141,10 +141,16 @@ void FastPopulationSorter::sortOrder(std::span<Individual> records, CancelPoll* 
     if (count_ < 2) return;
     CancelPoll none;
     CancelPoll& poll = given ? *given : none;
+    // Not-a-numbers looked for 2^16 values at a time, each stretch without
+    // a branch a value.
     const float* const key = keys();
-    for (std::int32_t k = 0; k < count_; ++k) {
-        if ((k & 65535) == 65535) poll.step(16384);
-        if (!std::isnan(key[k])) continue;
+    for (std::int32_t from = 0; from < count_; from += 65536) {
+        const std::int32_t end = count_ - from > 65536 ? from + 65536 : count_;
+        std::uint32_t found = 0;
+        for (std::int32_t k = from; k < end; ++k)
+            found |= (std::bit_cast<std::uint32_t>(key[k]) & 0x7FFFFFFFu) > 0x7F800000u;
+        if (end - from == 65536) poll.step(16384);
+        if (!found) continue;
         // The records to their ranks, and the sort that raises as the
         // quicksort does, after the same exchanges.
         place(records.data(), 0, poll);

@@ -1,5 +1,7 @@
 #include "solvers/genetic.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -303,7 +305,27 @@ Genes swapMutation(const Genes& shared, int n)
 
 namespace {
 
-void copyGenes(Genes& to, const Genes& from, int n) { std::memcpy(to.data(), from.data(), static_cast<std::size_t>(n)); }
+// Genes 0..n-1 only (the others stay as they were), as two copies of a
+// fixed width that overlap in the middle: a call of the library's copy for
+// a handful of bytes costs more than the bytes.
+void copyGenes(Genes& to, const Genes& from, int n)
+{
+    std::int8_t* const d = to.data();
+    const std::int8_t* const f = from.data();
+    const auto m = static_cast<std::size_t>(n);
+    if (m >= 16) {
+        std::memcpy(d, f, 16);
+        std::memcpy(d + m - 16, f + m - 16, 16);
+    } else if (m >= 8) {
+        std::memcpy(d, f, 8);
+        std::memcpy(d + m - 8, f + m - 8, 8);
+    } else if (m >= 4) {
+        std::memcpy(d, f, 4);
+        std::memcpy(d + m - 4, f + m - 4, 4);
+    } else {
+        for (std::size_t j = 0; j < m; ++j) d[j] = f[j];
+    }
+}
 
 // The four draws of pair p, in their order: the second parent, the two
 // child slots, the mutation. The first parent is rank p, the second is
@@ -472,6 +494,39 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
                       population.back().cmax};
 }
 
+double sumInOrder(std::span<const float> values)
+{
+    const float* const x = values.data();
+    const auto count = static_cast<std::int32_t>(values.size());
+    std::uint32_t leastExponent = 0xFF, largestMagnitude = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(x[k]) & 0x7FFFFFFFu;
+        // (A zero counts as the largest exponent: it has no last place.)
+        const std::uint32_t exponent = magnitude == 0 ? 0xFFu : magnitude >> 23;
+        leastExponent = exponent < leastExponent ? exponent : leastExponent;
+        largestMagnitude = magnitude > largestMagnitude ? magnitude : largestMagnitude;
+    }
+    bool exact = largestMagnitude < 0x7F800000u;  // finite
+    if (exact && largestMagnitude != 0) {
+        // The last place of a float of exponent field E (1 for the
+        // subnormals) is 2^(E - 150).
+        const int q = static_cast<int>(leastExponent == 0 ? 1 : leastExponent) - 150;
+        const double bound = static_cast<double>(count) * static_cast<double>(std::bit_cast<float>(largestMagnitude));
+        exact = bound < std::ldexp(1.0, 53 + q);
+    }
+    if (!exact) {
+        double sum = 0.0;
+        for (std::int32_t k = 0; k < count; ++k) sum += static_cast<double>(x[k]);
+        return sum;
+    }
+    double lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::int32_t k = 0;
+    for (; k + 8 <= count; k += 8)
+        for (int j = 0; j < 8; ++j) lanes[j] += static_cast<double>(x[k + j]);
+    for (; k < count; ++k) lanes[0] += static_cast<double>(x[k]);
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
+
 GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
                                   const MillisecondClock& clock)
 {
@@ -485,9 +540,8 @@ namespace {
 TracePoint tracePointOf(const float* cmaxByRank, std::int32_t count, std::int32_t generation)
 {
     // As tracePoint, from the values in rank order.
-    double sum = 0.0;
-    for (std::int32_t r = 0; r < count; ++r) sum += static_cast<double>(cmaxByRank[r]);
-    return TracePoint{generation, cmaxByRank[0], sum / static_cast<double>(count), cmaxByRank[count - 1]};
+    return TracePoint{generation, cmaxByRank[0], sumInOrder({cmaxByRank, static_cast<std::size_t>(count)}) / static_cast<double>(count),
+                      cmaxByRank[count - 1]};
 }
 
 GeneticReport reportRanked(ProblemState& s, const RankedRecords& population, float startSeconds,

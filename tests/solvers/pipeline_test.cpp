@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -143,6 +145,45 @@ TEST_F(SolverTest, TraceIsWhatTheRecordedPopulationsSay)
     // The last point is the population the report showed.
     EXPECT_EQ(r.genetic.trace.back().best, r.genetic.report.shown[0].cmax);
     EXPECT_EQ(r.genetic.trace.back().worst, r.genetic.report.shown[3].cmax);
+}
+
+// The trace's sum in eight chains where that is exact, one value at a time
+// elsewhere: always the bits of the values added one at a time.
+TEST(SumInOrder, AsTheValuesAddedOneAtATime)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::mt19937 g(11);
+    std::vector<float> cmaxValues(5003);
+    for (float& x : cmaxValues) x = 4000.0f + static_cast<float>(g() % 400000) / 64.0f;
+    std::vector<float> wholeNumbers(777);
+    for (float& x : wholeNumbers) x = static_cast<float>(g() % 90000);
+    struct Case {
+        const char* name;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        {"a population's cmax values", cmaxValues},
+        {"whole numbers", wholeNumbers},
+        {"no values", {}},
+        {"one value", {1234.5f}},
+        {"magnitudes far apart, which cancel", {0x1p60f, 1.0f, -0x1p60f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f}},
+        {"a tiny value among large ones", {1e-30f, 7e9f, 3e9f, -1e10f, 2.0f, 5.0f, 1.0f, 1.0f, 1e-30f, 4.0f}},
+        {"many alike", std::vector<float>(1u << 11, 0x1p29f)},
+        {"sums beyond a double's 53 bits",
+         {0x1p58f, 8388609.0f, -0x1p58f, 8388609.0f, 8388608.0f, 8388608.0f, 8388608.0f, 8388608.0f, 8388609.0f}},
+        {"zeros of both signs", {-0.0f, -0.0f, 0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f}},
+        {"negative zeros only", std::vector<float>(9, -0.0f)},
+        {"subnormals", {0x1p-149f, 0x1p-140f, -0x1p-149f, 0x1p-130f, 0x1p-149f, 0x1p-149f, 0x1p-145f, 1e-40f, 0x1p-149f}},
+        {"an infinity", {1.0f, 2.0f, inf, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f}},
+        {"both infinities", {1.0f, -inf, 2.0f, inf, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f}},
+        {"the largest floats", std::vector<float>(17, std::numeric_limits<float>::max())},
+    };
+    for (const Case& c : cases) {
+        double oneAtATime = 0.0;
+        for (float x : c.values) oneAtATime += static_cast<double>(x);
+        const double sum = sumInOrder(c.values);
+        EXPECT_EQ(std::memcmp(&sum, &oneAtATime, sizeof(double)), 0) << c.name << ": " << sum << " " << oneAtATime;
+    }
 }
 
 // Explicit inputs and the window's command: the same results, the stream
