@@ -1,6 +1,8 @@
 #include "solvers/fast_walk.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "solvers/genetic.h"
 #include "solvers/walk_kernel.h"
@@ -29,13 +31,9 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
         lane = lane.then(record);
     }
 
-    // The last trial exchanges positions 0 and n-1: the record's genes at i
-    // come from position `across[i]` after the other exchanges.
-    int across[kMaxJobs];
-    for (int i = 0; i < n; ++i) across[i] = i == 0 ? n - 1 : (i == n - 1 ? 0 : i);
-
-    JobSequence seq = s.bestSeq;   // the walk's accepted state
-    JobSequence work = s.workSeq;  // the last trial
+    // The walk's accepted state, as bytes (job indices below 20).
+    std::int8_t seq[kMaxJobs] = {};
+    for (int i = 0; i < n; ++i) seq[i] = static_cast<std::int8_t>(s.bestSeq[i]);
     std::uint32_t blockState = random.state();
     alignas(64) std::int8_t from[kMaxJobs * kWalkLanes];
     alignas(64) std::uint8_t acceptLast[kWalkLanes];
@@ -62,32 +60,42 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
         kernels.walk(lanes, blockState, from, acceptLast);
         for (int r = 0; r < count; ++r) {
             Individual& record = population[static_cast<std::size_t>(first + r)];
-            JobSequence next = seq;
-            for (int i = 0; i < n; ++i) {
-                work[i] = seq[from[across[i] * kWalkLanes + r]];
-                next[i] = seq[from[i * kWalkLanes + r]];
-            }
-            if (acceptLast[r]) next = work;
-            for (int i = 0; i < n; ++i) seq[i] = next[i];
-            for (int j = 0; j < kMaxJobs; ++j)
-                record.genes[j] = j < n ? static_cast<std::int8_t>(work[j]) : std::int8_t{0};
-            // The stream and the shared sequences as the reference leaves
-            // them after this record, before its evaluation can report or
-            // raise.
-            random.setState(lanes.laneMul[r + 1] * blockState + lanes.laneAdd[r + 1]);
-            for (int j = 0; j < n; ++j) {
-                s.bestSeq[j] = seq[j];
-                s.workSeq[j] = work[j];
-            }
+            // The sequence after every exchange but the last, looked up from
+            // the walk's; the last exchanges positions 0 and n-1, and the
+            // genes are that trial, accepted or not.
+            std::int8_t next[kMaxJobs] = {};
+            for (int i = 0; i < n; ++i) next[i] = seq[from[i * kWalkLanes + r]];
+            Genes& genes = record.genes;
+            std::memcpy(genes.data(), next, kMaxJobs);
+            std::swap(genes[0], genes[static_cast<std::size_t>(n - 1)]);
+            std::memcpy(seq, acceptLast[r] ? genes.data() : next, kMaxJobs);
             if (!table) {
+                // The stream and the shared sequences as the reference
+                // leaves them after this record, before its evaluation can
+                // report or raise.
+                random.setState(lanes.laneMul[r + 1] * blockState + lanes.laneAdd[r + 1]);
+                for (int j = 0; j < n; ++j) {
+                    s.bestSeq[j] = seq[j];
+                    s.workSeq[j] = genes[j];
+                }
                 record.cmax = evaluate.individual(record);
                 continue;
             }
             // With the table (which reads nothing the walk changes, and
             // reports and raises nothing) sixteen records are evaluated
-            // together, always before the next progress check.
+            // together, always before the next progress check; the stream
+            // and the shared sequences are brought up to date once a block,
+            // before it too.
             pending[pendingCount++] = &record;
             if (pendingCount == 16) flush();
+        }
+        if (table && count > 0) {
+            random.setState(lanes.laneMul[count] * blockState + lanes.laneAdd[count]);
+            const Genes& last = population[static_cast<std::size_t>(first + count - 1)].genes;
+            for (int j = 0; j < n; ++j) {
+                s.bestSeq[j] = seq[j];
+                s.workSeq[j] = last[j];
+            }
         }
         if (table) flush();
         blockState = lanes.laneMul[count] * blockState + lanes.laneAdd[count];

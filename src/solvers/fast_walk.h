@@ -19,11 +19,13 @@
 
 namespace learnsched {
 
-// The stream, s.bestSeq and s.workSeq are brought up to date after every
-// record, so whatever stops the walk leaves them as the reference leaves
-// them. With a table, records are evaluated eight at a time, each batch
-// before the next progress check (every 1024 records). The exchanges by the
-// walk kernel of the table given.
+// Whatever stops the walk leaves the stream, s.bestSeq and s.workSeq as the
+// reference leaves them: without a table they are brought up to date after
+// every record, before its evaluation can report or raise; with a table
+// (which neither reports nor raises) records are evaluated sixteen at a
+// time and the three brought up to date once a block of 64, all before the
+// next progress check (every 1024 records). The exchanges by the walk
+// kernel of the table given.
 void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span<Individual> population,
                                 const Evaluator& evaluate, ProgressGate* gate = nullptr,
                                 const Kernels& kernels = learnsched::kernels());
