@@ -19,11 +19,15 @@ GeneLanes lanesAt(const std::int8_t* p)
             _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16))};
 }
 
+// Genes 0..15 in one load and 16..19 in another, lanes 20..31 zero (not
+// by way of a copy on the stack, whose narrower stores a wide load could
+// not take over).
 GeneLanes loadGenes(const Genes& genes)
 {
-    alignas(16) std::int8_t lanes[32] = {};
-    std::memcpy(lanes, genes.data(), sizeof(Genes));
-    return lanesAt(lanes);
+    static_assert(sizeof(Genes) == 20, "16 genes and 4");
+    std::int32_t high;
+    std::memcpy(&high, genes.data() + 16, 4);
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(genes.data())), _mm_cvtsi32_si128(high)};
 }
 
 // Where x holds `value` and `where` is set, `replacement`; elsewhere x.
