@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -494,6 +495,42 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
                       population.back().cmax};
 }
 
+namespace {
+
+// Whether count values, the smallest exponent field among them (0 for the
+// subnormals) and the largest magnitude given, make every partial sum
+// exact in double: the last place of a float of exponent field E (1 for
+// the subnormals) is 2^(E - 150).
+bool sumsAreExact(std::int32_t count, std::uint32_t leastExponent, float largestMagnitude)
+{
+    const int q = static_cast<int>(leastExponent == 0 ? 1 : leastExponent) - 150;
+    return static_cast<double>(count) * static_cast<double>(largestMagnitude) < std::ldexp(1.0, 53 + q);
+}
+
+double sumOneAtATime(const float* x, std::int32_t count)
+{
+    double sum = 0.0;
+    for (std::int32_t k = 0; k < count; ++k) sum += static_cast<double>(x[k]);
+    return sum;
+}
+
+// In sixteen chains, then the chains added: the same sum where every
+// partial sum is exact.
+double sumInChains(const float* x, std::int32_t count)
+{
+    constexpr int kChains = 16;
+    double chains[kChains] = {};
+    std::int32_t k = 0;
+    for (; k + kChains <= count; k += kChains)
+        for (int j = 0; j < kChains; ++j) chains[j] += static_cast<double>(x[k + j]);
+    for (; k < count; ++k) chains[0] += static_cast<double>(x[k]);
+    for (int width = kChains / 2; width > 0; width /= 2)
+        for (int j = 0; j < width; ++j) chains[j] += chains[j + width];
+    return chains[0];
+}
+
+}  // namespace
+
 double sumInOrder(std::span<const float> values)
 {
     const float* const x = values.data();
@@ -506,25 +543,23 @@ double sumInOrder(std::span<const float> values)
         leastExponent = exponent < leastExponent ? exponent : leastExponent;
         largestMagnitude = magnitude > largestMagnitude ? magnitude : largestMagnitude;
     }
-    bool exact = largestMagnitude < 0x7F800000u;  // finite
-    if (exact && largestMagnitude != 0) {
-        // The last place of a float of exponent field E (1 for the
-        // subnormals) is 2^(E - 150).
-        const int q = static_cast<int>(leastExponent == 0 ? 1 : leastExponent) - 150;
-        const double bound = static_cast<double>(count) * static_cast<double>(std::bit_cast<float>(largestMagnitude));
-        exact = bound < std::ldexp(1.0, 53 + q);
-    }
-    if (!exact) {
-        double sum = 0.0;
-        for (std::int32_t k = 0; k < count; ++k) sum += static_cast<double>(x[k]);
-        return sum;
-    }
-    double lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::int32_t k = 0;
-    for (; k + 8 <= count; k += 8)
-        for (int j = 0; j < 8; ++j) lanes[j] += static_cast<double>(x[k + j]);
-    for (; k < count; ++k) lanes[0] += static_cast<double>(x[k]);
-    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+    const bool finite = largestMagnitude < 0x7F800000u;
+    if (largestMagnitude == 0 || !finite || !sumsAreExact(count, leastExponent, std::bit_cast<float>(largestMagnitude)))
+        return sumOneAtATime(x, count);
+    return sumInChains(x, count);
+}
+
+double sumAscending(std::span<const float> values)
+{
+    const float* const x = values.data();
+    const auto count = static_cast<std::int32_t>(values.size());
+    // Positive throughout: the first value has the smallest exponent, the
+    // last the largest magnitude.
+    if (count == 0 || !(x[0] > 0.0f) || !(x[count - 1] <= std::numeric_limits<float>::max()))
+        return sumInOrder(values);
+    if (!sumsAreExact(count, std::bit_cast<std::uint32_t>(x[0]) >> 23, x[count - 1]))
+        return sumOneAtATime(x, count);
+    return sumInChains(x, count);
 }
 
 GeneticReport reportGeneticResult(ProblemState& s, std::span<const Individual> population, float startSeconds,
@@ -540,7 +575,7 @@ namespace {
 TracePoint tracePointOf(const float* cmaxByRank, std::int32_t count, std::int32_t generation)
 {
     // As tracePoint, from the values in rank order.
-    return TracePoint{generation, cmaxByRank[0], sumInOrder({cmaxByRank, static_cast<std::size_t>(count)}) / static_cast<double>(count),
+    return TracePoint{generation, cmaxByRank[0], sumAscending({cmaxByRank, static_cast<std::size_t>(count)}) / static_cast<double>(count),
                       cmaxByRank[count - 1]};
 }
 

@@ -228,13 +228,17 @@ TracePoint tracePoint(std::span<const Individual> population, std::int32_t gener
 
 // The double sum of the values added in their order from 0, as the trace's
 // mean is formed. Where every partial sum is sure to be exact the order
-// cannot matter, and the values are added in eight chains side by side:
+// cannot matter, and the values are added in sixteen chains side by side:
 // when they are finite multiples of 2^q (q the exponent of the last place
 // of the one with the smallest exponent) and their count times the largest
 // magnitude stays below 2^(53 + q), every sum of some of them is a multiple
 // of 2^q below 2^(53 + q) in magnitude, which a double holds exactly.
 // Otherwise one at a time.
 double sumInOrder(std::span<const float> values);
+// The same of values in ascending order (a sorted population's cmax), for
+// which the first and the last say what the others could only say
+// together.
+double sumAscending(std::span<const float> values);
 
 // Stops the clock, takes the four shown ranks, and hands rank 0 over: its
 // genes go into s.workSeq and s.bestSeq, and with its cmax into the

@@ -147,7 +147,7 @@ TEST_F(SolverTest, TraceIsWhatTheRecordedPopulationsSay)
     EXPECT_EQ(r.genetic.trace.back().worst, r.genetic.report.shown[3].cmax);
 }
 
-// The trace's sum in eight chains where that is exact, one value at a time
+// The trace's sum in chains where that is exact, one value at a time
 // elsewhere: always the bits of the values added one at a time.
 TEST(SumInOrder, AsTheValuesAddedOneAtATime)
 {
@@ -173,6 +173,10 @@ TEST(SumInOrder, AsTheValuesAddedOneAtATime)
          {0x1p58f, 8388609.0f, -0x1p58f, 8388609.0f, 8388608.0f, 8388608.0f, 8388608.0f, 8388608.0f, 8388609.0f}},
         {"zeros of both signs", {-0.0f, -0.0f, 0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f}},
         {"negative zeros only", std::vector<float>(9, -0.0f)},
+        {"ascending, ending beyond a double's 53 bits",
+         {8484391.0f, 8594994.0f, 10557053.0f, 11217150.0f, 11246593.0f, 11735937.0f, 12195984.0f, 12283877.0f,
+          12906367.0f, 13564872.0f, 14157049.0f, 14315564.0f, 14825851.0f, 14992114.0f, 15174234.0f, 16091560.0f,
+          0x1p62f}},
         {"subnormals", {0x1p-149f, 0x1p-140f, -0x1p-149f, 0x1p-130f, 0x1p-149f, 0x1p-149f, 0x1p-145f, 1e-40f, 0x1p-149f}},
         {"an infinity", {1.0f, 2.0f, inf, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f}},
         {"both infinities", {1.0f, -inf, 2.0f, inf, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f}},
@@ -183,6 +187,14 @@ TEST(SumInOrder, AsTheValuesAddedOneAtATime)
         for (float x : c.values) oneAtATime += static_cast<double>(x);
         const double sum = sumInOrder(c.values);
         EXPECT_EQ(std::memcmp(&sum, &oneAtATime, sizeof(double)), 0) << c.name << ": " << sum << " " << oneAtATime;
+        // And in ascending order, as a sorted population holds them.
+        std::vector<float> ascending = c.values;
+        std::sort(ascending.begin(), ascending.end());
+        double inOrder = 0.0;
+        for (float x : ascending) inOrder += static_cast<double>(x);
+        const double sorted = sumAscending(ascending);
+        EXPECT_EQ(std::memcmp(&sorted, &inOrder, sizeof(double)), 0)
+            << c.name << ", ascending: " << sorted << " " << inOrder;
     }
 }
 
