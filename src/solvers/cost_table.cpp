@@ -123,6 +123,10 @@ void CostTable::evaluateBlock(const Individual* const* records, int groups, floa
     t.costHigh = highCosts();
     t.costExact = u_.data();
     t.experience = e_;
+    if (!slotCosts_.empty()) {
+        t.slotCosts = slotCosts_.data();
+        t.sameExperience = e_[0];
+    }
     const std::uint32_t left = kernels_->evaluateBlock(t, genes, groups, result);
     for (int k = 0; k < 8 * groups; ++k)
         if (left & (1u << k)) result[k] = evaluate(genes[k]);
@@ -168,6 +172,15 @@ std::optional<CostTable> CostTable::build(const ProblemState& s, const Kernels& 
             t.high_[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(E)] = uh;
             if (!(uh >= 0x1p-100)) t.positiveCosts_ = false;
         }
+    bool sameExperience = true;
+    for (int j = 1; j < t.n_; ++j) sameExperience = sameExperience && t.e_[j] == t.e_[0];
+    if (sameExperience) {
+        t.slotCosts_.assign(static_cast<std::size_t>(t.n_) * kSlotCostStride, 0.0);
+        for (int v = 0; v < t.n_; ++v)
+            for (int j = 0; j < t.n_; ++j)
+                t.slotCosts_[static_cast<std::size_t>(v) * kSlotCostStride + static_cast<std::size_t>(j)] =
+                    t.high_[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>((v + 1) * t.e_[0])];
+    }
     t.kernels_ = &kernels;
     return t;
 }

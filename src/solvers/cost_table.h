@@ -163,6 +163,9 @@ private:
     ProblemState jobs_;           // the instance the table was built from
     std::vector<long double> u_;  // row E holds u(0..n-1, E); row 0 is unused
     std::vector<double> high_;    // [j * (totalExperience + 1) + E]: u(j, E) rounded to double
+    // Where every e_j is the same e: [v * kSlotCostStride + j], u(j, (v + 1) e)
+    // rounded to double, for the slots v of a sequence (EvaluationTables).
+    std::vector<double> slotCosts_;
     bool positiveCosts_ = false;  // every u(j, E) >= 2^-100
     const Kernels* kernels_ = nullptr;
 };

@@ -23,7 +23,16 @@ struct EvaluationTables {
     const double* costHigh = nullptr;             // [j * stride + E]: round_double(u(j, E))
     const long double* costExact = nullptr;       // [E * n + j]: u(j, E)
     const std::int32_t* experience = nullptr;     // e_j
+    // Where every e_j is the same e, the experience sum at slot v is
+    // (v + 1) * e for every sequence, and slotCosts[v * kSlotCostStride + j]
+    // holds round_double(u(j, (v + 1) * e)) (0 beyond j = n - 1): the slot's
+    // costs are looked up by job alone. Null otherwise.
+    const double* slotCosts = nullptr;
+    std::int32_t sameExperience = 0;              // that e, where slotCosts is given
 };
+
+// Doubles a row of slotCosts: three vectors of eight.
+inline constexpr int kSlotCostStride = 24;
 
 // Cmax of genes[k][0..n-1] for k = 0..8 * groups - 1 into cmax[k], for
 // groups of 1 or 2 (eight or sixteen schedules). Each gene must be a job

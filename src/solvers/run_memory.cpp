@@ -104,7 +104,11 @@ std::uint64_t costTableBytes(const ProblemState& s)
         largest = std::max<std::int64_t>(largest, s.e[j]);
     }
     if (s.n < 1 || largest * s.n > kCostTableMaxExperience) return 0;
-    return static_cast<std::uint64_t>(total + 1) * static_cast<std::uint64_t>(s.n) * (sizeof(long double) + sizeof(double));
+    // The rows of each slot where every e_j is the same.
+    const bool same = total == largest * s.n;
+    const std::uint64_t slotRows = same ? static_cast<std::uint64_t>(s.n) * kSlotCostStride * sizeof(double) : 0;
+    return static_cast<std::uint64_t>(total + 1) * static_cast<std::uint64_t>(s.n) * (sizeof(long double) + sizeof(double)) +
+           slotRows;
 }
 
 // Bytes for a person: "414,4 MB", "2,1 GB". Rounded up for what is needed

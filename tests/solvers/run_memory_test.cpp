@@ -186,8 +186,10 @@ TEST(MemoryAvailable, ProcLinesAreReadByTheirWholeName)
 // generation count that fits.
 TEST_F(SolverTest, RefusalSaysWhatToChange)
 {
-    ProblemState s;  // 10 jobs with e = 1: a table of 11 rows of 10 values, extended and double
-    const std::uint64_t table = 11 * 10 * (sizeof(long double) + sizeof(double));
+    // 10 jobs with e = 1: a table of 11 rows of 10 values, extended and
+    // double, and (every e alike) a row of 24 doubles for each slot.
+    ProblemState s;
+    const std::uint64_t table = 11 * 10 * (sizeof(long double) + sizeof(double)) + 10 * 24 * sizeof(double);
     s.populationSize = 12'000'000;
     s.parentPoolSize = 1000;
     s.generationCount = 20;
@@ -213,8 +215,8 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     s.parentPoolSize = 30'000;
     EXPECT_EQ(refusal(s, 2'000'000),
               "Populacja 100000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 6,5 MB, a program może "
-              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 18141, a pulę rodzicielską do "
-              "najwyżej 6046.");
+              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 18103, a pulę rodzicielską do "
+              "najwyżej 6034.");
 
     // The trace alone does not fit: fewer generations.
     s.populationSize = 100;
@@ -222,7 +224,7 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     s.generationCount = 2'000'000'000;
     EXPECT_EQ(refusal(s, 4'000'000'000),
               "Populacja 100 osobników przez 2000000000 pokoleń nie zmieści się w pamięci: obliczenie potrzebuje "
-              "48,1 GB, a program może dostać 4,0 GB. Zmniejsz liczbę pokoleń do najwyżej 166622643.");
+              "48,1 GB, a program może dostać 4,0 GB. Zmniejsz liczbę pokoleń do najwyżej 166622563.");
 
     // Nothing of the run fits.
     s.generationCount = 20;

@@ -157,9 +157,10 @@ TEST_F(SimdKernels, StepsTheGuardRefusesAreDoneInExtendedPrecision)
     }
 }
 
-// Eight and sixteen records at once against one at a time: permutations, sequences
-// that repeat jobs (their experience sums can pass the table's end), on
-// instances of every kind and on those built to defeat the guard.
+// Eight and sixteen records at once against one at a time: permutations,
+// sequences that repeat jobs (their experience sums can pass the table's
+// end), on instances of every kind, on those built to defeat the guard and
+// on some whose e_j are all alike.
 TEST_F(SimdKernels, EightAndSixteenRecordsAtOnceAsOneAtATime)
 {
     std::mt19937 g(88);
@@ -169,6 +170,15 @@ TEST_F(SimdKernels, EightAndSixteenRecordsAtOnceAsOneAtATime)
     instances.push_back(halfwayInstance());
     instances.push_back(cancellingInstance());
     instances.push_back(offByAHalfInstance(0, 1));
+    // Every e_j alike (the costs then looked up by slot): the default
+    // instance, and drawn ones with e = 3 on either side of 16 jobs.
+    problem.n = 20;
+    instances.push_back(problem);
+    for (int n : {15, 17, 20}) {
+        ProblemState same = makeInstance(allKinds().front(), n, g);
+        for (int j = 0; j < n; ++j) same.e[j] = 3;
+        instances.push_back(same);
+    }
 
     int compared = 0;
     for (const ProblemState& s : instances) {
@@ -196,9 +206,10 @@ TEST_F(SimdKernels, EightAndSixteenRecordsAtOnceAsOneAtATime)
                 table->evaluateSixteen(pointers, sixteen);
                 for (int k = 0; k < 16; ++k) {
                     const float one = table->evaluateIndividual(records[k]);
-                    if (k < 8)
+                    if (k < 8) {
                         ASSERT_EQ(std::bit_cast<std::uint32_t>(eight[k]), std::bit_cast<std::uint32_t>(one))
                             << simdLevelName(level) << ", n = " << s.n << ", case " << rep << ", record " << k;
+                    }
                     ASSERT_EQ(std::bit_cast<std::uint32_t>(sixteen[k]), std::bit_cast<std::uint32_t>(one))
                         << simdLevelName(level) << ", n = " << s.n << ", case " << rep << ", record " << k
                         << " of sixteen";
