@@ -327,12 +327,15 @@ void BM_InitialWalk(benchmark::State& st)
 }
 
 // Sixteen records evaluated at once, by level (the portable level is four
-// evaluations of four), against sixteen one at a time.
+// evaluations of four), against sixteen one at a time; range(1) = 0: the
+// default instance (every e_j alike, so the costs are looked up by slot),
+// 1: one drawn with preset 1 (e_j of 1..10: looked up by experience sum).
 void BM_EvaluateSixteen(benchmark::State& st)
 {
     Session session;
     ProblemState& problem = session.problem;
     problem.n = 20;
+    if (st.range(1) == 1) problem = drawnInstance(20, 1, 5);
     const bool single = st.range(0) < 0;
     const SimdLevel level = single ? SimdLevel::Portable : kLevels[st.range(0)];
     if (!single && skipUnsupported(st, level)) return;
@@ -354,18 +357,20 @@ void BM_EvaluateSixteen(benchmark::State& st)
         benchmark::DoNotOptimize(values[15]);
         k = (k + 16) & 1023;
     }
+    const std::string which = "sixteen/" + std::to_string(st.range(1));
     if (single)
-        recordLiteral("sixteen", clock.seconds(), st.iterations());
+        recordLiteral(which, clock.seconds(), st.iterations());
     else
-        reportRatio(st, "sixteen", clock.seconds());
-    st.SetLabel(single ? "one at a time" : simdLevelName(level));
+        reportRatio(st, which, clock.seconds());
+    st.SetLabel(std::string(single ? "one at a time" : simdLevelName(level)) +
+                (st.range(1) == 1 ? ", drawn instance" : ", default instance"));
 }
 
 }  // namespace
 
 BENCHMARK(BM_PassUp)->DenseRange(-1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InitialWalk)->DenseRange(-1, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EvaluateSixteen)->DenseRange(-1, 2);
+BENCHMARK(BM_EvaluateSixteen)->ArgsProduct({{-1, 0, 1, 2}, {0, 1}});
 
 BENCHMARK(BM_Evaluation_Literal)->Arg(10)->Arg(20);
 BENCHMARK(BM_Evaluation_Table)->Arg(10)->Arg(20);
