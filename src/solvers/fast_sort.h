@@ -85,9 +85,7 @@ public:
     void adopt(std::span<const Individual> records, CancelPoll* poll = nullptr);
     void sortOrder(std::span<Individual> records, CancelPoll* poll = nullptr);
     std::int32_t slotOf(std::int32_t rank) const { return positions_[static_cast<std::size_t>(rank)]; }
-    // The slots in rank order, and the cmax values in rank order (those of
-    // the records, to the bit).
-    const std::int32_t* slotsByRank() const { return positions_.data(); }
+    // The cmax values in rank order (those of the records, to the bit).
     const float* cmaxByRank() const { return values_.data(); }
     void setCmax(std::int32_t rank, float cmax) { values_[static_cast<std::size_t>(rank)] = cmax; }
 

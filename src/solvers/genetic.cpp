@@ -27,24 +27,23 @@ namespace learnsched {
 
 namespace {
 
-// The population by rank: rank r is the record at slots[r] where the
-// sorter keeps the order (slots given), records[r] where the records lie
+// The population by rank: rank r is the record in the slot the sorter
+// keeps for it where it keeps the order, records[r] where the records lie
 // in rank order themselves. A cmax set by rank is told to the sorter too.
 struct RankedRecords {
     Individual* records = nullptr;
-    const std::int32_t* slots = nullptr;
     FastPopulationSorter* order = nullptr;
     std::int32_t size = 0;
 
     static RankedRecords inOrder(std::span<Individual> population)
     {
-        return {population.data(), nullptr, nullptr, static_cast<std::int32_t>(population.size())};
+        return {population.data(), nullptr, static_cast<std::int32_t>(population.size())};
     }
     static RankedRecords keptBy(FastPopulationSorter& sorter, std::span<Individual> population)
     {
-        return {population.data(), sorter.slotsByRank(), &sorter, static_cast<std::int32_t>(population.size())};
+        return {population.data(), &sorter, static_cast<std::int32_t>(population.size())};
     }
-    Individual& operator[](std::int32_t rank) const { return records[slots ? slots[rank] : rank]; }
+    Individual& operator[](std::int32_t rank) const { return records[order ? order->slotOf(rank) : rank]; }
     void setCmax(std::int32_t rank, float cmax) const
     {
         (*this)[rank].cmax = cmax;
@@ -89,7 +88,7 @@ GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Mill
     ProgressGate gate(&out);
     CancelPoll poll(&out);
     const std::int32_t last = population.size() - 1;
-    const auto ranked = [&] { return ordered ? RankedRecords::keptBy(sorter, records) : RankedRecords::inOrder(records); };
+    const RankedRecords ranked = ordered ? RankedRecords::keptBy(sorter, records) : RankedRecords::inOrder(records);
     const auto sorted = [&](std::int32_t generation) {
         if (!ordered) {
             run.trace.push_back(tracePoint(records, generation));
@@ -118,7 +117,7 @@ GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Mill
     gate.report(Phase::GeneticAlgorithm, 0, s.generationCount);
 
     for (std::int32_t g = 0; g < s.generationCount; ++g) {
-        breedRanked(s, random, ranked(), evaluate, parts, &poll);
+        breedRanked(s, random, ranked, evaluate, parts, &poll);
         if (ordered)
             sorter.sortOrder(records, &poll);
         else
@@ -127,7 +126,7 @@ GeneticRun runGeneticAlgorithm(ProblemState& s, RandomStream& random, const Mill
         gate.report(Phase::GeneticAlgorithm, g + 1, s.generationCount);
     }
 
-    run.report = reportRanked(s, ranked(), run.startSeconds, clock);
+    run.report = reportRanked(s, ranked, run.startSeconds, clock);
     return run;
 }
 
@@ -429,16 +428,15 @@ void breedRanked(const ProblemState& s, RandomStream& random, const RankedRecord
             prefetchRecord(population[draws[k].child1]);
             prefetchRecord(population[draws[k].child2]);
         }
-        Individual* children[2 * kBatchPairs];
         std::int32_t ranks[2 * kBatchPairs];
         for (int k = 0; k < pairs; ++k) {
             breedFromDraws(s, population, p + k, draws[k], fast);
             ranks[2 * k] = draws[k].child1;
             ranks[2 * k + 1] = draws[k].child2;
-            children[2 * k] = &population[draws[k].child1];
-            children[2 * k + 1] = &population[draws[k].child2];
         }
         const int count = 2 * pairs;
+        Individual* children[2 * kBatchPairs];
+        for (int k = 0; k < count; ++k) children[k] = &population[ranks[k]];
         float values[2 * kBatchPairs];
         int k = 0;
         if (count == 16) {
