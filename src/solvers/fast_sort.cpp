@@ -33,6 +33,9 @@ std::uint32_t ordered(float x)
     return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
 }
 
+// Words of the bitmap of changed ranks.
+std::size_t changedWords(std::int32_t count) { return (static_cast<std::size_t>(count) + 63) / 64; }
+
 std::int64_t roundUp(std::int64_t count) { return (count + kFan - 1) / kFan * kFan; }
 
 // Entries of every level for `count` values, and how many levels.
@@ -70,6 +73,7 @@ void FastPopulationSorter::ensureStorage(std::int32_t count)
         ranks_.ensure(records);
         rankScratch_.ensure(records);
         critical_.ensure(records);
+        changed_.ensure(changedWords(count));
     }
 }
 
@@ -79,7 +83,7 @@ std::size_t FastPopulationSorter::storageBytes(std::int32_t count)
     const auto records = static_cast<std::size_t>(count);
     std::size_t bytes = largeAllocationBytes(levelEntries(count) * sizeof(float)) +
                         largeAllocationBytes(2 * records * sizeof(std::int32_t));
-    if (count <= kRankedUpTo) bytes += kRankingBytesPerRecord * records;
+    if (count <= kRankedUpTo) bytes += kRankingBytesPerRecord * records + changedWords(count) * sizeof(std::uint64_t);
     return bytes;
 }
 
@@ -99,6 +103,8 @@ void FastPopulationSorter::build(const Individual* population, std::int32_t lo, 
         if ((k & 65535) == 65535) poll.step(65536);
     }
     std::fill(key + count_, key + levelSize_[0], kEmpty);
+    ascending_ = false;
+    tracked_ = count_ <= kRankedUpTo;
 }
 
 void FastPopulationSorter::sort(std::span<Individual> records, std::int32_t lo, std::int32_t hi, CancelPoll* given)
@@ -158,6 +164,11 @@ void FastPopulationSorter::sortOrder(std::span<Individual> records, CancelPoll* 
         return;
     }
     exchange(records.data(), poll);
+    // The keys ascend now, and no rank has changed since.
+    if (tracked_) {
+        std::fill(changed_.data(), changed_.data() + changedWords(count_), std::uint64_t{0});
+        ascending_ = true;
+    }
 }
 
 void FastPopulationSorter::exchange(const Individual* records, CancelPoll& poll)
@@ -207,6 +218,20 @@ bool FastPopulationSorter::rank(const Individual* records, CancelPoll& poll)
     // reads the positions 0, 1, ... as they come.
     std::int32_t* from = origin + count;
     std::int32_t* to = rankScratch_.data();
+    // Where few ranks changed since the last sort, the others ascend
+    // already: only the changed ones are sorted and merged in (their sort
+    // costs more a position than the radix sort's, so only up to an
+    // eighth of the records).
+    if (ascending_) {
+        std::size_t changed = 0;
+        for (std::size_t w = 0; w < changedWords(count_); ++w)
+            changed += static_cast<std::size_t>(std::popcount(changed_[w]));
+        if (8 * changed <= count) {
+            mergeChanged(from, to);
+            poll.step(static_cast<std::uint32_t>(count / 4));
+            return rankFrom(records, from, to, poll);
+        }
+    }
     bool first = true;
     constexpr int kDigits = 3;
     constexpr int kShift[kDigits] = {0, 11, 22};
@@ -234,6 +259,49 @@ bool FastPopulationSorter::rank(const Individual* records, CancelPoll& poll)
     if (first)  // every value alike in every digit
         for (std::size_t k = 0; k < count; ++k) from[k] = static_cast<std::int32_t>(k);
     poll.step(static_cast<std::uint32_t>(count / 4));
+    return rankFrom(records, from, to, poll);
+}
+
+void FastPopulationSorter::mergeChanged(std::int32_t* out, std::int32_t* scratch) const
+{
+    const auto count = static_cast<std::size_t>(count_);
+    const float* const key = values_.data();
+    const std::uint64_t* const changed = changed_.data();
+    // The unchanged positions, ascending already, from the front of the
+    // scratch; the changed ones from its back, then sorted.
+    // (Both places written and one kept: no branch a position.)
+    std::size_t kept = 0, moved = count;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto bit = static_cast<std::size_t>((changed[k >> 6] >> (k & 63)) & 1);
+        scratch[kept] = static_cast<std::int32_t>(k);
+        scratch[moved - 1] = static_cast<std::int32_t>(k);
+        kept += 1 - bit;
+        moved -= bit;
+    }
+    // (By value: the unchanged ones ascend by value, -0 and +0 in either
+    // order; there is no not-a-number.)
+    const auto byKey = [key](std::int32_t a, std::int32_t b) { return key[a] < key[b]; };
+    std::sort(scratch + moved, scratch + count, byKey);
+    // The merge, without a branch a position: each step takes the changed
+    // one only where it lies strictly below the unchanged one.
+    std::size_t a = 0, b = moved, o = 0;
+    while (a < kept && b < count) {
+        const std::int32_t x = scratch[a], y = scratch[b];
+        const bool takeChanged = key[y] < key[x];
+        out[o++] = takeChanged ? y : x;
+        a += takeChanged ? 0 : 1;
+        b += takeChanged ? 1 : 0;
+    }
+    while (a < kept) out[o++] = scratch[a++];
+    while (b < count) out[o++] = scratch[b++];
+}
+
+bool FastPopulationSorter::rankFrom(const Individual* records, const std::int32_t* from, std::int32_t* to,
+                                    CancelPoll& poll)
+{
+    const auto count = static_cast<std::size_t>(count_);
+    float* const key = keys();
+    std::int32_t* const origin = origins();
 
     // Ranks, and the values shared by records with different contents
     // (equal values lie side by side now; -0 and +0 are equal values of

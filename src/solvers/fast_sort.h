@@ -13,8 +13,11 @@
 // into about S log S steps. The arrangement of ties is exactly the
 // quicksort's.
 //
-// Before the exchanges, the records are ranked by cmax (a radix sort) and
-// the cmax values that records with different contents share are noted.
+// Before the exchanges, the records are ranked by cmax (a radix sort; or,
+// where the sorter keeps a run's order and at most an eighth of the ranks
+// changed since the last sort, a sort of the changed ones merged into the
+// others, which ascend already) and the cmax values that records with
+// different contents share are noted.
 // A range of the quicksort holds the records whose values lie between two
 // pivots; where none of those values is shared by different records, the
 // range ends in ascending order, its equal values held by records alike to
@@ -87,7 +90,11 @@ public:
     std::int32_t slotOf(std::int32_t rank) const { return positions_[static_cast<std::size_t>(rank)]; }
     // The cmax values in rank order (those of the records, to the bit).
     const float* cmaxByRank() const { return values_.data(); }
-    void setCmax(std::int32_t rank, float cmax) { values_[static_cast<std::size_t>(rank)] = cmax; }
+    void setCmax(std::int32_t rank, float cmax)
+    {
+        values_[static_cast<std::size_t>(rank)] = cmax;
+        if (tracked_) changed_[static_cast<std::size_t>(rank) >> 6] |= std::uint64_t{1} << (rank & 63);
+    }
 
 private:
     // Positions below are counted from the first record of the sort. Level
@@ -109,6 +116,12 @@ private:
     // the ascending order is the arrangement (keys and origins set to it).
     // `records` as for exchange.
     bool rank(const Individual* records, CancelPoll& poll);
+    // The positions in ascending order of their keys where only the changed
+    // ranks' keys are out of order, into `out`, by way of `scratch`.
+    void mergeChanged(std::int32_t* out, std::int32_t* scratch) const;
+    // rank's part after the positions are in ascending order of their keys
+    // (`from`; `to` is free).
+    bool rankFrom(const Individual* records, const std::int32_t* from, std::int32_t* to, CancelPoll& poll);
 
     float* keys() { return values_.data(); }
     std::int32_t* origins() { return positions_.data(); }
@@ -130,6 +143,13 @@ private:
     LargeBuffer<std::int32_t> ranks_;
     LargeBuffer<std::int32_t> rankScratch_;
     LargeBuffer<float> critical_;
+    // Up to kRankedUpTo records, under adopt: a bit for each rank whose cmax
+    // setCmax changed since the last sortOrder; while `ascending_`, every
+    // other rank's cmax still lies in ascending order, so the ranking only
+    // sorts the changed ones and merges them in.
+    LargeBuffer<std::uint64_t> changed_;
+    bool tracked_ = false;
+    bool ascending_ = false;
     std::int32_t criticalCount_ = 0;
     int pausedSorts_ = 0;
     int nextPause_ = 1;

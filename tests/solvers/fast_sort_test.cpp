@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "model/errors.h"
+#include "fast_test_instances.h"
 #include "solver_fixture.h"
 #include "solvers/fast_sort.h"
 #include "solvers/genetic.h"
@@ -215,10 +217,16 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
         int n;
         std::int32_t size, pool;
         int generations;
+        std::optional<Kind> drawn = std::nullopt;  // the default instance where none
     };
+    // (The drawn instances, with few equal cmax values, are where the
+    // ranking pays and a sort of few changed records merges them in.)
+    std::mt19937 g(21);
     for (const Case c : {Case{10, 5000, 1000, 20}, Case{20, 5000, 1000, 20}, Case{6, 600, 100, 20},
-                         Case{20, 10000, 200, 5}}) {
+                         Case{20, 10000, 200, 5}, Case{20, 5000, 200, 12, Kind::Par1},
+                         Case{13, 2000, 100, 12, Kind::Par3}}) {
         fresh();
+        if (c.drawn) problem = makeInstance(*c.drawn, c.n, g);
         problem.n = c.n;
         problem.populationSize = c.size;
         problem.parentPoolSize = c.pool;
@@ -235,8 +243,11 @@ TEST_F(FastSort, SameArrangementOnTheSortsOfARealRun)
             if (generation > 0) {
                 breedGeneration(problem, session.random, population, Evaluator(problem));
                 for (std::int32_t r = 0; r < c.size; ++r) {
-                    kept[static_cast<std::size_t>(order.slotOf(r))] = population[static_cast<std::size_t>(r)];
-                    order.setCmax(r, population[static_cast<std::size_t>(r)].cmax);
+                    Individual& slot = kept[static_cast<std::size_t>(order.slotOf(r))];
+                    const Individual& now = population[static_cast<std::size_t>(r)];
+                    if (std::memcmp(&slot, &now, sizeof(Individual)) == 0) continue;
+                    slot = now;
+                    order.setCmax(r, now.cmax);
                 }
             }
             std::vector<Individual> fast = population;

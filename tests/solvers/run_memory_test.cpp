@@ -136,9 +136,10 @@ TEST_F(SolverTest, SorterStorageIsHadUpFrontAndMatchesItsCount)
         sorter.reserve(records);
         const std::uint64_t reserved = static_cast<std::uint64_t>(liveBytes - before);
         EXPECT_GE(reserved, FastPopulationSorter::storageBytes(records)) << records;
-        // At most six blocks (the tree, the positions and, up to 65 536
-        // records, the ranking's four), each at most a page beyond its request.
-        EXPECT_LE(reserved, FastPopulationSorter::storageBytes(records) + 6 * 4096) << records;
+        // At most seven blocks (the tree, the positions and, up to 65 536
+        // records, the ranking's four and the changed ranks' bits), each at
+        // most a page beyond its request.
+        EXPECT_LE(reserved, FastPopulationSorter::storageBytes(records) + 7 * 4096) << records;
 
         // A sort of that many records in a scrambled order obtains nothing
         // more.
@@ -215,8 +216,8 @@ TEST_F(SolverTest, RefusalSaysWhatToChange)
     s.parentPoolSize = 30'000;
     EXPECT_EQ(refusal(s, 2'000'000),
               "Populacja 100000 osobników nie zmieści się w pamięci: obliczenie potrzebuje 6,5 MB, a program może "
-              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 18103, a pulę rodzicielską do "
-              "najwyżej 6034.");
+              "dostać 2,0 MB. Zmniejsz początkową liczbę osobników do najwyżej 18060, a pulę rodzicielską do "
+              "najwyżej 6019.");
 
     // The trace alone does not fit: fewer generations.
     s.populationSize = 100;
