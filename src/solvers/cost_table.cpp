@@ -70,6 +70,13 @@ std::string fastPathObstacle(const ProblemState& s)
 
 bool fastPathsApply(const ProblemState& s) { return fastPathObstacle(s).empty(); }
 
+bool sameExperience(const ProblemState& s)
+{
+    for (int j = 1; j < s.n; ++j)
+        if (s.e[j] != s.e[0]) return false;
+    return true;
+}
+
 bool CostTable::builtFor(const ProblemState& s, const Kernels& kernels) const
 {
     if (&kernels != kernels_ || s.n != n_) return false;
@@ -172,9 +179,7 @@ std::optional<CostTable> CostTable::build(const ProblemState& s, const Kernels& 
             t.high_[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(E)] = uh;
             if (!(uh >= 0x1p-100)) t.positiveCosts_ = false;
         }
-    bool sameExperience = true;
-    for (int j = 1; j < t.n_; ++j) sameExperience = sameExperience && t.e_[j] == t.e_[0];
-    if (sameExperience) {
+    if (sameExperience(s)) {
         t.slotCosts_.assign(static_cast<std::size_t>(t.n_) * kSlotCostStride, 0.0);
         for (int v = 0; v < t.n_; ++v)
             for (int j = 0; j < t.n_; ++j)

@@ -44,6 +44,10 @@ inline constexpr std::int32_t kCostTableMaxExperience = 65535;
 // Under these conditions the direct evaluation of any sequence of job
 // indices in 0..n-1 reports nothing and raises nothing.
 bool fastPathsApply(const ProblemState& s);
+// Whether every e_j of the first n jobs is the same: then the experience
+// sum at slot v is (v + 1) * e for every sequence, and the table also holds
+// each slot's costs in a row of their own.
+bool sameExperience(const ProblemState& s);
 // Why fastPathsApply is false, naming the first job (from 1) and the value
 // that stands in the way, in Polish; an empty text when it is true.
 std::string fastPathObstacle(const ProblemState& s);

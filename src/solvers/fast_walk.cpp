@@ -89,16 +89,16 @@ void buildInitialPopulationFast(ProblemState& s, RandomStream& random, std::span
             pending[pendingCount++] = &record;
             if (pendingCount == 16) flush();
         }
+        blockState = lanes.laneMul[count] * blockState + lanes.laneAdd[count];
         if (table && count > 0) {
-            random.setState(lanes.laneMul[count] * blockState + lanes.laneAdd[count]);
+            random.setState(blockState);
             const Genes& last = population[static_cast<std::size_t>(first + count - 1)].genes;
             for (int j = 0; j < n; ++j) {
                 s.bestSeq[j] = seq[j];
                 s.workSeq[j] = last[j];
             }
+            flush();
         }
-        if (table) flush();
-        blockState = lanes.laneMul[count] * blockState + lanes.laneAdd[count];
     }
 }
 

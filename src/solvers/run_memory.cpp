@@ -105,8 +105,8 @@ std::uint64_t costTableBytes(const ProblemState& s)
     }
     if (s.n < 1 || largest * s.n > kCostTableMaxExperience) return 0;
     // The rows of each slot where every e_j is the same.
-    const bool same = total == largest * s.n;
-    const std::uint64_t slotRows = same ? static_cast<std::uint64_t>(s.n) * kSlotCostStride * sizeof(double) : 0;
+    const std::uint64_t slotRows =
+        sameExperience(s) ? static_cast<std::uint64_t>(s.n) * kSlotCostStride * sizeof(double) : 0;
     return static_cast<std::uint64_t>(total + 1) * static_cast<std::uint64_t>(s.n) * (sizeof(long double) + sizeof(double)) +
            slotRows;
 }
